@@ -1,0 +1,45 @@
+#pragma once
+// The text console: the one channel for the screen, the keyboard, waits and tones.
+// Rows 1..25 and columns 1..80; colours are PC palette numbers, foreground on background.
+#include <cstdint>
+#include "console/keys.h"
+#include "console/text.h"
+
+constexpr int16_t screenRows = 25;
+constexpr int16_t screenColumns = 80;
+constexpr int16_t screenCells = screenRows * screenColumns;
+constexpr int16_t lastScrollingRow = 24;
+
+constexpr int16_t colorBlack = 0;
+constexpr int16_t colorRed = 4;
+constexpr int16_t colorLightGrey = 7;
+constexpr int16_t colorWhite = 15;
+
+constexpr uint16_t monoSegment = 0xB000;
+constexpr uint16_t colourSegment = 0xB800;
+
+// The segment of the text page as initScreen found it (B000h or B800h).
+extern uint16_t videoSegment;
+
+void initScreen();
+void clearScreen();
+void moveCursor(int16_t row, int16_t column);
+void showCursor(bool visible);
+void setColor(int16_t foreground, int16_t background);
+void writeText(Text text);
+void writeNumber(int32_t value);
+void newLine();
+int16_t cursorRow();
+int16_t cursorColumn();
+int16_t cellChar(int16_t row, int16_t column);
+int16_t cellAttribute(int16_t row, int16_t column);
+KeyText pollKey();
+void delaySeconds(int32_t seconds);
+void beep();
+
+// Closing steps of the run: tones finished, timer and speaker back, cursor shape
+// and start mode back. Used by endProgram only.
+void closeConsole();
+
+// Attribute byte that setColor would give; exposed for the screen save/restore.
+int16_t currentAttribute();

@@ -1,0 +1,58 @@
+#pragma once
+// The PC under the console: one implementation per platform, chosen at link time.
+// Each operation names the BIOS/DOS service or port it stands for on a real PC.
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint8_t colourTextMode = 2;  // 80x25 text, colour burst off
+constexpr uint8_t monoTextMode = 7;    // 80x25 monochrome text
+constexpr uint16_t pageCells = 2000;
+
+// BIOS data 40:10h equipment word bits 4-5 == 11b: a monochrome adapter is active.
+bool monochromeAdapter();
+// BIOS data 40:49h: the video mode in force.
+uint8_t videoMode();
+// INT 10h AH=00h: set a video mode (clears the screen).
+void setVideoMode(uint8_t mode);
+// BIOS data 40:60h: cursor start/end lines in force.
+uint16_t cursorShape();
+// INT 10h AH=01h: set the cursor shape (bit 5 of the start line hides it).
+void setCursorShape(uint16_t shape);
+// INT 10h AH=02h, page 0: the hardware cursor, so DOS resumes where the program left off.
+void setCursorPosition(uint8_t row0, uint8_t column0);
+
+// Text page of the mode in force (B800h:0000 colour, B000h:0000 mode 7);
+// cells are character + attribute words, index = row0 * 80 + column0.
+void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute);
+void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord);
+uint16_t readCell(uint16_t cell);
+// Block copy of count cells from src to dst in ascending order (rows move up).
+void moveCells(uint16_t dst, uint16_t src, uint16_t count);
+// rep movsw of 2000 words between segment:0000 and a buffer in the program's segment.
+void copyPageOut(uint16_t segment, uint16_t* buffer);
+void copyPageIn(uint16_t segment, const uint16_t* buffer);
+// Byte at B000h:0000, read straight from memory.
+uint8_t byteAtB000();
+
+// INT 16h AH=01h: is a key waiting?
+bool keyWaiting();
+// INT 16h AH=00h: take the key; high byte scan code, low byte character.
+uint16_t readKey();
+
+// INT 1Ah AH=00h: BIOS tick count, low word.
+uint16_t tickCount();
+// Called as a delay begins (host batch runs print the screen there; DOS: nothing).
+void delayBegins();
+
+// Tone queue played by the timer interrupt through PIT channel 2 and port 61h.
+// Returns false when the queue is full (the caller waits and tries again).
+bool queueTone(uint16_t divisor, uint8_t ticks);
+bool tonesPending();
+// Speaker off, PIT and timer vector back to normal.
+void restoreSound();
+
+// INT 21h AH=4Ch.
+[[noreturn]] void exitProgram(uint8_t code);
+
+}  // namespace pc

@@ -1,0 +1,128 @@
+#pragma once
+// The simulated PC under the core on Linux: a read-only memory image, a display adapter
+// whose text page shadows the image at B800h (colour) or B000h (mono), a keyboard buffer,
+// the BIOS tick clock (virtual or real) and a log of tones. The pc:: and DosMemory
+// functions of the core forward to the one current SimulatedPc.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class SimulatedPc;
+
+// What surrounds the PC: batch printers, the terminal, tests. Every hook is optional.
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // The program found the keyboard buffer empty; emptyPollsInARow counts since the last key.
+    virtual void keyboardIdle(SimulatedPc&) {}
+    virtual void delayBegins(SimulatedPc&) {}
+    virtual void programEnds(SimulatedPc&, int) {}
+};
+
+// Thrown by exitProgram so a run can end inside tests and batch runs alike.
+struct ProgramExit {
+    int code;
+};
+
+struct Tone {
+    uint16_t divisor;
+    uint32_t ticks;
+    uint32_t startTick;
+};
+
+class SimulatedPc {
+public:
+    static constexpr uint32_t addressLimit = 0x10FFF0;  // FFFF:FFFF + 1
+    static constexpr uint32_t colourPageLinear = 0xB8000;
+    static constexpr uint32_t monoPageLinear = 0xB0000;
+    static constexpr int idlePollsBeforeKey = 50;  // a flush loop never gets this far
+    static constexpr uint32_t subticksPerTick = 8;  // virtual clock: each poll costs 1/8 tick
+    static constexpr size_t toneQueueCapacity = 16;
+
+    SimulatedPc();
+    ~SimulatedPc();
+    SimulatedPc(const SimulatedPc&) = delete;
+    SimulatedPc& operator=(const SimulatedPc&) = delete;
+
+    static SimulatedPc& current();
+
+    // Configuration.
+    void setImage(std::vector<uint8_t> image);  // only the first addressLimit bytes are kept
+    void setMonochrome(bool mono);
+    void setListOfLists(uint16_t segment, uint16_t offset);
+    void setFrontend(Frontend* frontend) { frontend_ = frontend; }
+    void useRealClock();
+    void setStartMode(uint8_t mode) { mode_ = mode; }
+
+    // Memory.
+    uint8_t readLinear(uint32_t linear) const;
+    uint16_t lolSegment() const { return lolSegment_; }
+    uint16_t lolOffset() const { return lolOffset_; }
+    const std::vector<uint8_t>& image() const { return image_; }
+
+    // Display.
+    bool monochrome() const { return mono_; }
+    uint8_t mode() const { return mode_; }
+    void setMode(uint8_t mode);
+    uint16_t cursorShape() const { return cursorShape_; }
+    void setCursorShape(uint16_t shape) { cursorShape_ = shape; }
+    bool cursorHidden() const { return (cursorShape_ & 0x2000) != 0; }
+    uint16_t* page() { return page_; }
+    const uint16_t* page() const { return page_; }
+    uint32_t pageLinear() const { return mode_ == 7 ? monoPageLinear : colourPageLinear; }
+    uint8_t cellChar(int row0, int col0) const { return page_[row0 * 80 + col0] & 0xFF; }
+    uint8_t cellAttribute(int row0, int col0) const { return page_[row0 * 80 + col0] >> 8; }
+    uint64_t cellsWritten() const { return cellsWritten_; }
+    void countCellsWritten(uint32_t n) { cellsWritten_ += n; }
+    int hardwareCursorRow() const { return cursorRow0_; }
+    int hardwareCursorColumn() const { return cursorColumn0_; }
+    void setHardwareCursor(int row0, int col0) { cursorRow0_ = row0; cursorColumn0_ = col0; }
+    // Render the page: 25 rows of UTF-8 glyphs, trailing blanks dropped; attributes as hex.
+    std::string screenText() const;
+    std::string attributeText() const;
+    std::string rowText(int row1) const;  // one row, all 80 glyphs
+
+    // Keyboard: words of scan code << 8 | character, as INT 16h gives them.
+    void pushKey(uint16_t key) { keys_.push_back(key); }
+    bool keyWaiting();
+    uint16_t readKey();
+    int emptyPollsInARow() const { return emptyPolls_; }
+    size_t keysInBuffer() const { return keys_.size(); }
+
+    // Clock.
+    uint16_t tickCount();
+    uint32_t now() const;  // ticks since start (virtual or real)
+    void advanceSubticks(uint32_t n) { subticks_ += n; }
+    void delayBegins();
+
+    // Speaker.
+    bool queueTone(uint16_t divisor, uint8_t ticks);
+    bool tonesPending();
+    void restoreSound() { soundRestored_ = true; }
+    bool soundRestored() const { return soundRestored_; }
+    const std::vector<Tone>& tones() const { return tones_; }
+
+    [[noreturn]] void exitProgram(int code);
+
+private:
+    std::vector<uint8_t> image_;
+    uint16_t lolSegment_ = 0;
+    uint16_t lolOffset_ = 0;
+    bool mono_ = false;
+    uint8_t mode_ = 3;
+    uint16_t cursorShape_ = 0x0607;
+    int cursorRow0_ = 0;
+    int cursorColumn0_ = 0;
+    uint16_t page_[2000];
+    uint64_t cellsWritten_ = 0;
+    std::deque<uint16_t> keys_;
+    int emptyPolls_ = 0;
+    bool realClock_ = false;
+    uint64_t realStartNs_ = 0;
+    uint64_t subticks_ = 0;
+    std::vector<Tone> tones_;
+    bool soundRestored_ = false;
+    Frontend* frontend_ = nullptr;
+    SimulatedPc* previous_ = nullptr;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// DosMemory: every read of DOS structures and other programs' memory goes through here.
+// The host reads a memory image, DOS reads the machine itself. Nothing is ever written.
+#include <cstdint>
+
+uint8_t readMemoryByte(uint16_t segment, uint16_t offset);
+void getListOfLists(uint16_t& segment, uint16_t& offset);  // INT 21h AX=5200h: ES, BX
+int32_t spareMemoryBytes();  // unused bytes of the running program's block, multiple of 16
+
+// Composed from two byte reads; the high byte's offset wraps within the segment.
+uint16_t readMemoryWord(uint16_t segment, uint16_t offset);

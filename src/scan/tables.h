@@ -1,0 +1,34 @@
+#pragma once
+// The two program-wide tables the scan fills once; rows 1..MAX_BLOCKS, row 0 unused.
+#include <cstdint>
+#include "console/text.h"
+
+constexpr int16_t MAX_BLOCKS = 100;
+
+// A name: a run of bytes in the name pool. Fixed names live at the pool's start.
+struct NameRef {
+    uint16_t offset = 0;
+    uint16_t length = 0;
+};
+
+struct MemoryBlock {
+    NameRef name;
+    int32_t sizeBytes = 0;
+    int32_t environmentSegment = 0;
+    int32_t ownerSegment = 0;
+};
+
+struct ProgramEntry {
+    NameRef name;
+    int32_t sizeBytes = 0;
+    int32_t environmentSegment = 0;
+    int32_t pspSegment = 0;
+};
+
+extern MemoryBlock blockTable[MAX_BLOCKS + 1];
+extern ProgramEntry programTable[MAX_BLOCKS + 1];
+extern int16_t blockCount;
+extern int16_t programCount;
+
+Text nameText(NameRef name);
+void clearTables();  // back to the state before a scan (tests run many scans in one process)

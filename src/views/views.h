@@ -1,0 +1,11 @@
+#pragma once
+// The program views: overview, detail screen, environment and parameter display.
+#include <cstdint>
+#include "console/text.h"
+
+void drawOverview();
+void showProgramDetail(int16_t program);
+void drawEnvironment(int16_t program);
+void drawParameters(int16_t program);
+// Upper-case hex of the 16-bit pattern, zero-padded to width, never cut.
+Text hexPadded(int16_t value, int16_t width);
