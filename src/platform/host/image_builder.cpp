@@ -1,0 +1,168 @@
+#include "platform/host/image_builder.h"
+
+#include <stdexcept>
+
+#include "platform/host/simulated_pc.h"
+
+namespace {
+
+constexpr uint8_t moreBlocks = 0x4D;  // 'M'
+constexpr uint8_t lastBlock = 0x5A;   // 'Z'
+constexpr uint16_t pspTopOfMemoryOffset = 0x02;
+constexpr uint16_t pspEnvironmentWord = 0x2C;
+constexpr uint16_t pspTailCountOffset = 0x80;
+constexpr uint16_t pspTailOffset = 0x81;
+constexpr uint16_t maxTailLength = 126;  // 81h..FEh, then 0Dh at FFh at the latest
+constexpr uint16_t nulAttribute = 0x8004;  // character device, NUL
+constexpr uint16_t nulAttributeOffset = 0x04;
+constexpr uint16_t nulNameOffset = 0x0A;
+constexpr uint32_t paragraph = 16;
+
+}  // namespace
+
+ImageBuilder::ImageBuilder(uint32_t size) : image_(size, 0) {
+    if (size > SimulatedPc::addressLimit) throw std::out_of_range("image larger than the address space");
+}
+
+uint8_t* ImageBuilder::at(uint16_t segment, uint16_t offset, uint32_t count) {
+    uint32_t linear = uint32_t{segment} * paragraph + offset;
+    if (linear + count > SimulatedPc::addressLimit) throw std::out_of_range("write beyond FFFF:FFFF");
+    if (linear + count > image_.size()) image_.resize(linear + count, 0);
+    return image_.data() + linear;
+}
+
+ImageBuilder& ImageBuilder::byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    *at(segment, offset, 1) = value;
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::word(uint16_t segment, uint16_t offset, uint16_t value) {
+    uint8_t* p = at(segment, offset, 2);
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::bytes(uint16_t segment, uint16_t offset, const std::string& data) {
+    if (data.empty()) return *this;
+    uint8_t* p = at(segment, offset, static_cast<uint32_t>(data.size()));
+    for (char c : data) *p++ = static_cast<uint8_t>(c);
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::fill(uint16_t segment, uint16_t offset, uint32_t count, uint8_t value) {
+    if (count == 0) return *this;
+    uint8_t* p = at(segment, offset, count);
+    for (uint32_t i = 0; i < count; ++i) p[i] = value;
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::mcb(uint16_t mcbSegment, uint8_t signature, uint16_t owner, uint16_t paragraphs) {
+    byte(mcbSegment, 0, signature);
+    word(mcbSegment, 1, owner);
+    word(mcbSegment, 3, paragraphs);
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::psp(uint16_t segment, uint16_t environment, const std::string& tail) {
+    if (tail.size() > maxTailLength) throw std::invalid_argument("command tail longer than 126 bytes");
+    byte(segment, 0, 0xCD);
+    byte(segment, 1, 0x20);
+    word(segment, pspTopOfMemoryOffset, conventionalTop);
+    word(segment, pspEnvironmentWord, environment);
+    byte(segment, pspTailCountOffset, static_cast<uint8_t>(tail.size()));
+    bytes(segment, pspTailOffset, tail);
+    byte(segment, static_cast<uint16_t>(pspTailOffset + tail.size()), 0x0D);
+    return *this;
+}
+
+uint32_t ImageBuilder::environment(uint16_t segment, const std::vector<std::string>& strings,
+                                   const std::optional<std::string>& path) {
+    std::string data;
+    for (const std::string& s : strings) {
+        data += s;
+        data += '\0';
+    }
+    data += '\0';
+    if (path) {
+        data += '\x01';
+        data += '\0';
+        data += *path;
+        data += '\0';
+    }
+    bytes(segment, 0, data);
+    return static_cast<uint32_t>(data.size());
+}
+
+uint16_t ImageBuilder::environmentSize(const std::vector<std::string>& strings,
+                                       const std::optional<std::string>& path) {
+    uint32_t n = 1;
+    for (const std::string& s : strings) n += static_cast<uint32_t>(s.size()) + 1;
+    if (path) n += 2 + static_cast<uint32_t>(path->size()) + 1;
+    return static_cast<uint16_t>((n + paragraph - 1) / paragraph);
+}
+
+ImageBuilder& ImageBuilder::listOfLists(uint16_t segment, uint16_t offset, uint16_t firstMcb) {
+    word(segment, static_cast<uint16_t>(offset - 2), firstMcb);
+    lolSegment_ = segment;
+    lolOffset_ = offset;
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::nulDevice(uint16_t segment, uint16_t offset) {
+    word(segment, offset, 0xFFFF);  // next-driver pointer: end of the list unless linked
+    word(segment, static_cast<uint16_t>(offset + 2), 0xFFFF);
+    word(segment, static_cast<uint16_t>(offset + nulAttributeOffset), nulAttribute);
+    bytes(segment, static_cast<uint16_t>(offset + nulNameOffset), "NUL     ");
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::startChain(uint16_t firstMcb, uint16_t lolSegment, uint16_t lolOffset) {
+    listOfLists(lolSegment, lolOffset, firstMcb);
+    nulDevice(lolSegment, static_cast<uint16_t>(lolOffset + nulHeaderDistance));
+    next_ = firstMcb;
+    lastMcb_.reset();
+    return *this;
+}
+
+uint16_t ImageBuilder::block(uint16_t owner, uint16_t paragraphs) {
+    uint16_t here = next_;
+    mcb(here, moreBlocks, owner, paragraphs);
+    lastMcb_ = here;
+    next_ = static_cast<uint16_t>(here + paragraphs + 1);
+    return static_cast<uint16_t>(here + 1);
+}
+
+ImageBuilder& ImageBuilder::endChain() {
+    if (!lastMcb_) throw std::logic_error("endChain without a block");
+    byte(*lastMcb_, 0, lastBlock);
+    return *this;
+}
+
+ImageBuilder::Loaded ImageBuilder::program(const Program& p) {
+    uint16_t envParagraphs = p.environmentParagraphs ? p.environmentParagraphs : environmentSize(p.strings, p.path);
+    // The PSP's segment is known before the blocks are written: env MCB, env, main MCB, PSP.
+    uint16_t pspSegment = static_cast<uint16_t>(next_ + 1 + envParagraphs + 1);
+    uint16_t env = block(pspSegment, envParagraphs);
+    environment(env, p.strings, p.path);
+    uint16_t main = block(pspSegment, p.mainParagraphs);
+    psp(main, env, p.tail);
+    return Loaded{env, main};
+}
+
+ImageBuilder::Loaded ImageBuilder::lastProgram(const Program& p) {
+    uint16_t envParagraphs = p.environmentParagraphs ? p.environmentParagraphs : environmentSize(p.strings, p.path);
+    uint16_t mainMcb = static_cast<uint16_t>(next_ + 1 + envParagraphs);
+    if (mainMcb >= conventionalTop - 1) throw std::logic_error("no room for the last program");
+    Program rest = p;
+    rest.environmentParagraphs = envParagraphs;
+    rest.mainParagraphs = static_cast<uint16_t>(conventionalTop - mainMcb - 1);  // up to 9FFFh
+    Loaded loaded = program(rest);
+    endChain();
+    return loaded;
+}
+
+void ImageBuilder::install(SimulatedPc& pc) const {
+    pc.setImage(image_);
+    pc.setListOfLists(lolSegment_, lolOffset_);
+}

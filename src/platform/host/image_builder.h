@@ -1,0 +1,112 @@
+#pragma once
+// Builds DOS memory images for the simulated PC: byte i of the image is linear address i
+// (segment * 16 + offset, no wrap at 1 MB). Used by the built-in machines and by tests.
+//
+// Low level: write an MCB, a PSP, an environment block or the list-of-lists word anywhere.
+// High level: lay a chain of blocks end to end from a first MCB, and add whole programs
+// (environment block + main block with its PSP) as DOS would load them.
+//
+//   ImageBuilder b;                       // 640 KB of zeros
+//   b.startChain(0x0253);                 // first MCB at 0253h; list of lists points at it
+//   b.block(ImageBuilder::dosOwner, 0x0100);
+//   auto shell = b.program({{"COMSPEC=C:\\COMMAND.COM"}, std::nullopt, "", 0x0A, 0x0100});
+//   auto tsr = b.program({{"PATH=C:\\DOS"}, "C:\\DOS\\DOSKEY.COM", "", 0, 0x0110});
+//   b.freeBlock(0x0040);
+//   b.lastProgram({{"PATH=C:\\DOS"}, "C:\\UTILS\\SLINGER.COM", "", 0});  // runs to 9FFFh
+//   b.install(pc);                        // image + list of lists into the SimulatedPc
+//
+// Writes past the end grow the image (zero-filled) up to SimulatedPc::addressLimit; a write
+// beyond that throws std::out_of_range.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SimulatedPc;
+
+class ImageBuilder {
+public:
+    static constexpr uint32_t conventionalBytes = 0xA0000;  // 0000:0000..9FFF:000F
+    static constexpr uint16_t conventionalTop = 0xA000;     // first segment above it
+    static constexpr uint16_t dosOwner = 0x0008;            // owner word of DOS's own blocks
+    static constexpr uint16_t freeOwner = 0x0000;
+    static constexpr uint16_t defaultLolSegment = 0x0070;
+    static constexpr uint16_t defaultLolOffset = 0x0026;
+    static constexpr uint16_t nulHeaderDistance = 0x22;  // DOS 3.1+: NUL header at lol + 22h
+
+    explicit ImageBuilder(uint32_t size = conventionalBytes);
+
+    // Raw writes (data may hold any byte, 00h included).
+    ImageBuilder& byte(uint16_t segment, uint16_t offset, uint8_t value);
+    ImageBuilder& word(uint16_t segment, uint16_t offset, uint16_t value);
+    ImageBuilder& bytes(uint16_t segment, uint16_t offset, const std::string& data);
+    ImageBuilder& fill(uint16_t segment, uint16_t offset, uint32_t count, uint8_t value);
+
+    // One MCB paragraph: signature at 0, owner at 1, size in paragraphs at 3.
+    ImageBuilder& mcb(uint16_t mcbSegment, uint8_t signature, uint16_t owner, uint16_t paragraphs);
+    // A PSP: CD 20h at 0, top of memory at 2, environment segment at 2Ch, the tail's
+    // length at 80h and the tail at 81h followed by 0Dh. Tails are stored as DOS does,
+    // usually with a leading space (" /Y").
+    ImageBuilder& psp(uint16_t segment, uint16_t environment, const std::string& tail = "");
+    // An environment: each string + 00h, then 00h; with a path, 01h 00h + path + 00h.
+    // Returns the number of bytes written.
+    uint32_t environment(uint16_t segment, const std::vector<std::string>& strings,
+                         const std::optional<std::string>& path);
+    // The list of lists at segment:offset: writes the first-MCB word at offset - 2 and
+    // records the pointer for install().
+    ImageBuilder& listOfLists(uint16_t segment, uint16_t offset, uint16_t firstMcb);
+    // A NUL device header (attribute 8004h, name "NUL     " at +0Ah) at segment:offset.
+    ImageBuilder& nulDevice(uint16_t segment, uint16_t offset);
+
+    // --- Chains laid end to end ---
+    // The next MCB goes at firstMcb; the list of lists (default place, or the given one)
+    // gets the first-MCB word, and a NUL header is planted at lol + 22h so the image can
+    // also be found again when saved as a file.
+    ImageBuilder& startChain(uint16_t firstMcb, uint16_t lolSegment = defaultLolSegment,
+                             uint16_t lolOffset = defaultLolOffset);
+    // An 'M' block of the given owner and size at the next place; returns the block's
+    // segment (MCB + 1). The next place moves on by paragraphs + 1.
+    uint16_t block(uint16_t owner, uint16_t paragraphs);
+    uint16_t dosBlock(uint16_t paragraphs) { return block(dosOwner, paragraphs); }
+    uint16_t freeBlock(uint16_t paragraphs) { return block(freeOwner, paragraphs); }
+    // Turns the last block added into the 'Z' block that ends the chain.
+    ImageBuilder& endChain();
+    // MCB segment where the next block would go.
+    uint16_t nextMcb() const { return next_; }
+
+    struct Program {
+        std::vector<std::string> strings;  // environment strings NAME=value
+        std::optional<std::string> path;   // nullopt: no 01h 00h + path (a shell)
+        std::string tail;                  // command tail as stored at 81h
+        uint16_t environmentParagraphs;    // 0: just enough for the strings and path
+        uint16_t mainParagraphs;           // the PSP's block, PSP included
+    };
+    struct Loaded {
+        uint16_t environment;  // segment of the environment block
+        uint16_t psp;          // segment of the PSP (owner of both blocks)
+    };
+    // Environment block then main block, both owned by the PSP, as DOS loads a program.
+    Loaded program(const Program& p);
+    // The same, the main block being the last ('Z') block running to conventionalTop
+    // (mainParagraphs is ignored), as DOS gives the running program all the rest.
+    Loaded lastProgram(const Program& p);
+
+    // Paragraphs needed for an environment's bytes.
+    static uint16_t environmentSize(const std::vector<std::string>& strings,
+                                    const std::optional<std::string>& path);
+
+    const std::vector<uint8_t>& image() const { return image_; }
+    uint16_t lolSegment() const { return lolSegment_; }
+    uint16_t lolOffset() const { return lolOffset_; }
+    // Copies the image and the list-of-lists pointer into the PC.
+    void install(SimulatedPc& pc) const;
+
+private:
+    uint8_t* at(uint16_t segment, uint16_t offset, uint32_t count);
+
+    std::vector<uint8_t> image_;
+    uint16_t lolSegment_ = defaultLolSegment;
+    uint16_t lolOffset_ = defaultLolOffset;
+    uint16_t next_ = 0;
+    std::optional<uint16_t> lastMcb_;
+};
