@@ -1,0 +1,139 @@
+#include "platform/host/command_line.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/host/key_names.h"
+
+#ifndef SLINGER_VERSION
+#define SLINGER_VERSION "0"
+#endif
+
+namespace {
+
+bool takeValue(int argc, char** argv, int& i, const std::string& option, std::string& value, std::string& error) {
+    std::string arg = argv[i];
+    std::string prefix = option + "=";
+    if (arg.compare(0, prefix.size(), prefix) == 0) {
+        value = arg.substr(prefix.size());
+        return true;
+    }
+    if (i + 1 >= argc) {
+        error = "option '" + option + "' needs a value";
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+bool isOption(const std::string& arg, const char* option) {
+    std::string o(option);
+    return arg == o || arg.compare(0, o.size() + 1, o + "=") == 0;
+}
+
+std::optional<uint16_t> parseHexWord(const std::string& text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+}  // namespace
+
+std::optional<SegmentOffset> parseSegmentOffset(const std::string& text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    auto segment = parseHexWord(text.substr(0, colon));
+    auto offset = parseHexWord(text.substr(colon + 1));
+    if (!segment || !offset) return std::nullopt;
+    return SegmentOffset{*segment, *offset};
+}
+
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+    bool machineGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
+        } else if (arg == "--mono") {
+            line.mono = true;
+        } else if (arg == "--screens") {
+            line.screens = true;
+        } else if (arg == "--attributes") {
+            line.attributes = true;
+        } else if (arg == "--list") {
+            line.list = true;
+        } else if (isOption(arg, "--machine")) {
+            if (!takeValue(argc, argv, i, "--machine", line.machine, error)) return false;
+            machineGiven = true;
+        } else if (isOption(arg, "--image")) {
+            if (!takeValue(argc, argv, i, "--image", value, error)) return false;
+            line.image = value;
+        } else if (isOption(arg, "--lol")) {
+            if (!takeValue(argc, argv, i, "--lol", value, error)) return false;
+            line.lol = parseSegmentOffset(value);
+            if (!line.lol) {
+                error = "invalid --lol value '" + value + "' (expected SEG:OFF in hexadecimal, e.g. 0070:0026)";
+                return false;
+            }
+        } else if (isOption(arg, "--keys")) {
+            if (!takeValue(argc, argv, i, "--keys", value, error)) return false;
+            std::string bad;
+            auto keys = keys::parseKeyList(value, bad);
+            if (!keys) {
+                error = "unknown key name '" + bad + "' in --keys";
+                return false;
+            }
+            line.keys = *keys;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (line.image && machineGiven) {
+        error = "--image and --machine exclude each other";
+        return false;
+    }
+    if (line.attributes && !line.screens) {
+        error = "--attributes goes with --screens";
+        return false;
+    }
+    return true;
+}
+
+std::string usageText() {
+    return "Usage: slingerpotvast [OPTION]...\n"
+           "Show the application programs resident in a DOS machine's memory, as the DOS\n"
+           "program SLINGER.COM does, on a simulated PC in this terminal.\n"
+           "\n"
+           "Machine:\n"
+           "      --machine NAME    built-in machine: demo (default), sixteen, empty,\n"
+           "                        crowded, broken\n"
+           "      --image FILE      raw memory dump (linear address 0 at byte 0), e.g. from\n"
+           "                        QEMU's 'pmemsave 0 0x110000 FILE', DOSBox's debugger\n"
+           "                        or DUMPMEM.COM\n"
+           "      --lol SEG:OFF     list of lists address (hex) instead of searching the image\n"
+           "      --mono            monochrome adapter (text page at B000h, mode 7)\n"
+           "\n"
+           "Output:\n"
+           "      --list            print the memory blocks and programs, tab-separated\n"
+           "      --screens         no terminal: print each screen the program waits on\n"
+           "      --attributes      with --screens, also print the attribute bytes\n"
+           "      --keys LIST       comma-separated keys offered one by one when the program\n"
+           "                        waits: a, A, 1, Space, Enter, Esc, Tab, Backspace, F1..F10,\n"
+           "                        Shift+F1, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
+           "                        Ctrl+C, Alt+X, 0xNN\n"
+           "\n"
+           "      --help            show this help and exit\n"
+           "      --version         show the version and exit\n"
+           "\n"
+           "Keys: the letter of a program opens its details, F1 shows help, Esc goes back\n"
+           "and ends the program.\n"
+           "Exit status: 0 after a run, 1 for an image that cannot be used, 2 for a usage error.\n";
+}
+
+std::string versionText() { return std::string("slingerpotvast ") + SLINGER_VERSION + "\n"; }

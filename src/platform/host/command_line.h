@@ -1,0 +1,30 @@
+#pragma once
+// The options of slingerpotvast: they configure the simulated PC around the program.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SegmentOffset {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+struct CommandLine {
+    std::string machine = "demo";
+    std::optional<std::string> image;
+    std::optional<SegmentOffset> lol;
+    bool mono = false;
+    bool screens = false;
+    bool attributes = false;
+    bool list = false;
+    bool help = false;
+    bool version = false;
+    std::vector<uint16_t> keys;
+};
+
+// False with a message for a usage error (exit status 2).
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+std::optional<SegmentOffset> parseSegmentOffset(const std::string& text);
+std::string usageText();
+std::string versionText();

@@ -1,0 +1,73 @@
+// The pc:: seam of the console on the simulated PC.
+#include <algorithm>
+#include <cstring>
+
+#include "console/pc.h"
+#include "platform/host/simulated_pc.h"
+
+namespace pc {
+
+namespace {
+SimulatedPc& machine() { return SimulatedPc::current(); }
+constexpr uint16_t lastCell = pageCells;
+}  // namespace
+
+bool monochromeAdapter() { return machine().monochrome(); }
+uint8_t videoMode() { return machine().mode(); }
+void setVideoMode(uint8_t mode) { machine().setMode(mode); }
+uint16_t cursorShape() { return machine().cursorShape(); }
+void setCursorShape(uint16_t shape) { machine().setCursorShape(shape); }
+void setCursorPosition(uint8_t row0, uint8_t column0) { machine().setHardwareCursor(row0, column0); }
+
+void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute) {
+    if (cell >= lastCell) return;
+    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - cell));
+    uint16_t* page = machine().page() + cell;
+    uint16_t high = static_cast<uint16_t>(attribute << 8);
+    for (uint16_t i = 0; i < count; ++i) page[i] = static_cast<uint16_t>(high | static_cast<uint8_t>(bytes[i]));
+    machine().countCellsWritten(count);
+}
+
+void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord) {
+    if (cell >= lastCell) return;
+    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - cell));
+    std::fill_n(machine().page() + cell, count, cellWord);
+    machine().countCellsWritten(count);
+}
+
+uint16_t readCell(uint16_t cell) { return cell < lastCell ? machine().page()[cell] : 0; }
+
+void moveCells(uint16_t dst, uint16_t src, uint16_t count) {
+    if (dst >= lastCell || src >= lastCell) return;
+    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - std::max(dst, src)));
+    std::memmove(machine().page() + dst, machine().page() + src, count * sizeof(uint16_t));
+}
+
+void copyPageOut(uint16_t segment, uint16_t* buffer) {
+    uint32_t base = static_cast<uint32_t>(segment) * 16;
+    for (uint16_t i = 0; i < pageCells; ++i) {
+        buffer[i] = static_cast<uint16_t>(machine().readLinear(base + 2u * i) |
+                                          (machine().readLinear(base + 2u * i + 1) << 8));
+    }
+}
+
+// Writes land only where the display's page is; elsewhere the image is read-only.
+void copyPageIn(uint16_t segment, const uint16_t* buffer) {
+    uint32_t base = static_cast<uint32_t>(segment) * 16;
+    if (base != machine().pageLinear()) return;
+    std::memcpy(machine().page(), buffer, pageCells * sizeof(uint16_t));
+    machine().countCellsWritten(pageCells);
+}
+
+uint8_t byteAtB000() { return machine().readLinear(SimulatedPc::monoPageLinear); }
+
+bool keyWaiting() { return machine().keyWaiting(); }
+uint16_t readKey() { return machine().readKey(); }
+uint16_t tickCount() { return machine().tickCount(); }
+void delayBegins() { machine().delayBegins(); }
+bool queueTone(uint16_t divisor, uint8_t ticks) { return machine().queueTone(divisor, ticks); }
+bool tonesPending() { return machine().tonesPending(); }
+void restoreSound() { machine().restoreSound(); }
+void exitProgram(uint8_t code) { machine().exitProgram(code); }
+
+}  // namespace pc

@@ -1,0 +1,173 @@
+#include "platform/host/simulated_pc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/cp437.h"
+
+namespace {
+
+SimulatedPc* currentPc = nullptr;
+
+uint64_t monotonicNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+constexpr uint16_t blankCell = 0x0720;
+
+}  // namespace
+
+SimulatedPc::SimulatedPc() : previous_(currentPc) {
+    for (auto& cell : page_) cell = blankCell;
+    currentPc = this;
+}
+
+SimulatedPc::~SimulatedPc() { currentPc = previous_; }
+
+SimulatedPc& SimulatedPc::current() {
+    if (currentPc == nullptr) {
+        std::fputs("slingerpotvast: no simulated PC\n", stderr);
+        std::abort();
+    }
+    return *currentPc;
+}
+
+void SimulatedPc::setImage(std::vector<uint8_t> image) {
+    if (image.size() > addressLimit) image.resize(addressLimit);
+    image_ = std::move(image);
+}
+
+void SimulatedPc::setMonochrome(bool mono) {
+    mono_ = mono;
+    mode_ = mono ? 7 : 3;
+}
+
+void SimulatedPc::setListOfLists(uint16_t segment, uint16_t offset) {
+    lolSegment_ = segment;
+    lolOffset_ = offset;
+}
+
+void SimulatedPc::useRealClock() {
+    realClock_ = true;
+    realStartNs_ = monotonicNs();
+}
+
+uint8_t SimulatedPc::readLinear(uint32_t linear) const {
+    uint32_t base = pageLinear();
+    if (linear >= base && linear < base + 4000) {
+        uint32_t at = linear - base;
+        uint16_t cell = page_[at / 2];
+        return static_cast<uint8_t>((at & 1) ? cell >> 8 : cell & 0xFF);
+    }
+    if (linear < image_.size()) return image_[linear];
+    return 0xFF;
+}
+
+void SimulatedPc::setMode(uint8_t mode) {
+    mode_ = mode;
+    for (auto& cell : page_) cell = blankCell;
+}
+
+std::string SimulatedPc::rowText(int row1) const {
+    std::string out;
+    for (int c = 0; c < 80; ++c) appendCp437Utf8(out, cellChar(row1 - 1, c));
+    return out;
+}
+
+std::string SimulatedPc::screenText() const {
+    std::string out;
+    for (int r = 0; r < 25; ++r) {
+        int last = 79;
+        while (last >= 0 && (cellChar(r, last) == ' ' || cellChar(r, last) == 0)) --last;
+        for (int c = 0; c <= last; ++c) appendCp437Utf8(out, cellChar(r, c));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string SimulatedPc::attributeText() const {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            uint8_t a = cellAttribute(r, c);
+            out += hex[a >> 4];
+            out += hex[a & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool SimulatedPc::keyWaiting() {
+    if (!keys_.empty()) return true;
+    ++emptyPolls_;
+    if (!realClock_) subticks_ += 1;
+    if (frontend_ != nullptr) frontend_->keyboardIdle(*this);
+    return !keys_.empty();
+}
+
+uint16_t SimulatedPc::readKey() {
+    // INT 16h AH=00h waits for a key; the program only calls it after AH=01h said one is there.
+    while (keys_.empty()) {
+        if (!keyWaiting() && frontend_ == nullptr) return 0;
+    }
+    uint16_t key = keys_.front();
+    keys_.pop_front();
+    emptyPolls_ = 0;
+    return key;
+}
+
+uint32_t SimulatedPc::now() const {
+    if (realClock_) {
+        // 1193180 / 65536 ticks a second.
+        uint64_t ns = monotonicNs() - realStartNs_;
+        return static_cast<uint32_t>(ns / 1000 * 1193180 / 65536 / 1000000);
+    }
+    return static_cast<uint32_t>(subticks_ / subticksPerTick);
+}
+
+uint16_t SimulatedPc::tickCount() {
+    if (!realClock_) subticks_ += 1;
+    return static_cast<uint16_t>(now() & 0xFFFF);
+}
+
+void SimulatedPc::delayBegins() {
+    if (frontend_ != nullptr) frontend_->delayBegins(*this);
+}
+
+bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
+    uint32_t t = now();
+    size_t waiting = 0;
+    uint32_t end = t;
+    for (const Tone& tone : tones_) {
+        if (tone.startTick > t) ++waiting;
+        end = std::max(end, tone.startTick + tone.ticks);
+    }
+    if (waiting >= toneQueueCapacity) {
+        if (!realClock_) subticks_ += 1;
+        return false;
+    }
+    tones_.push_back(Tone{divisor, ticks, end});
+    soundRestored_ = false;
+    return true;
+}
+
+bool SimulatedPc::tonesPending() {
+    if (!realClock_) subticks_ += 1;
+    uint32_t t = now();
+    for (const Tone& tone : tones_) {
+        if (tone.startTick + tone.ticks > t) return true;
+    }
+    return false;
+}
+
+void SimulatedPc::exitProgram(int code) {
+    if (frontend_ != nullptr) frontend_->programEnds(*this, code);
+    throw ProgramExit{code};
+}

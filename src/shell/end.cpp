@@ -1,0 +1,12 @@
+#include "console/console.h"
+#include "console/pc.h"
+#include "shell/program.h"
+
+namespace {
+constexpr uint8_t exitCode = 0;
+}
+
+void endProgram() {
+    closeConsole();
+    pc::exitProgram(exitCode);
+}

@@ -1,0 +1,98 @@
+#include "shell/program.h"
+
+#include "console/console.h"
+#include "console/fault.h"
+#include "help/help.h"
+#include "scan/scan.h"
+#include "scan/tables.h"
+#include "views/views.h"
+
+KeyText lastKey;
+int16_t invalidKey = 0;
+int16_t quitRequested = 0;
+
+namespace {
+
+constexpr int16_t refusalDelaySeconds = 5;
+constexpr uint8_t firstProgramLetter = 'A';
+
+struct PlacedText {
+    int16_t row;
+    int16_t column;
+    Text text;
+};
+
+constexpr PlacedText readingMemoryMessage{11, 24, "Het geheugen wordt ingelezen......"};
+constexpr PlacedText tooManyMessage[] = {{11, 24, "Aantal programma's te groot !!!!!!!"}};
+constexpr PlacedText noProgramsMessage[] = {
+    {11, 19, "Dit programma werkt niet met deze DOS-versie."},
+    {13, 22, "Gebruik een nieuwere DOS-versie !!!!!!!"},
+};
+
+void place(const PlacedText& placed) {
+    moveCursor(placed.row, placed.column);
+    showCursor(false);
+    writeText(placed.text);
+}
+
+// Both program-count messages stand for five seconds, then the run ends on a clear screen.
+[[noreturn]] void refuse(const PlacedText* lines, int16_t count) {
+    for (int16_t i = 0; i < count; ++i) {
+        setColor(colorWhite, colorBlack);
+        place(lines[i]);
+    }
+    delaySeconds(refusalDelaySeconds);
+    setColor(colorLightGrey, colorBlack);
+    clearScreen();
+    endProgram();
+}
+
+bool isListedLetter(KeyText key) {
+    return key.length == 1 && key.bytes[0] >= firstProgramLetter && key.bytes[0] < firstProgramLetter + programCount;
+}
+
+void dispatch() {
+    if (isListedLetter(lastKey)) {
+        showProgramDetail(static_cast<int16_t>(lastKey.bytes[0] - (firstProgramLetter - 1)));
+    } else if (lastKey == KEY_ESC) {
+        quitRequested = 1;
+    } else if (lastKey == KEY_F1) {
+        showHelp();
+    } else {
+        beep();
+        invalidKey = 1;
+    }
+}
+
+}  // namespace
+
+void overviewLoop() {
+    do {
+        drawOverview();
+        do {
+            do {
+                lastKey = upperCase(pollKey());
+            } while (lastKey.isEmpty());
+            invalidKey = 0;
+            quitRequested = 0;
+            dispatch();
+        } while (invalidKey != 0 || lastKey == KEY_F1);
+    } while (quitRequested != 1);
+}
+
+void runProgram() {
+    installFaultPolicy();
+    initScreen();
+    showStartScreen();
+    drawTitleBar();
+    setColor(colorLightGrey, colorBlack);
+    place(readingMemoryMessage);
+    newLine();
+    if (!scanMemory()) endProgram();
+    if (programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
+    if (programCount == 0) refuse(noProgramsMessage, 2);
+    overviewLoop();
+    setColor(colorLightGrey, colorBlack);
+    clearScreen();
+    endProgram();
+}

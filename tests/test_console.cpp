@@ -1,0 +1,303 @@
+// The console's placement rules, control codes, colours, keys, waits and tones.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/fault.h"
+#include "console/pc.h"
+#include "platform/host/simulated_pc.h"
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installFaultPolicy();
+        initScreen();
+    }
+    std::string row(int r) { return pc.rowText(r); }
+    SimulatedPc pc;
+};
+
+std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+Text textOf(const std::string& s) { return Text(s.data(), static_cast<int16_t>(s.size())); }
+
+struct Placement {
+    const char* what;
+    int16_t row, column, length;
+    int16_t endRow, endColumn;
+    int16_t firstRow, firstColumn;  // where the first byte lands
+};
+
+TEST_F(ConsoleTest, WrittenTextLandsByTheFitCheckAndWrap) {
+    const Placement cases[] = {
+        {"fills row 22 exactly", 22, 1, 80, 23, 1, 22, 1},
+        {"79 on row 25 stops at column 80", 25, 1, 79, 25, 80, 25, 1},
+        {"does not fit from column 50", 5, 50, 35, 6, 36, 6, 1},
+        {"fits exactly from column 50", 5, 50, 31, 6, 1, 5, 50},
+        {"longer than a row starts on the next", 3, 1, 81, 5, 2, 4, 1},
+        {"empty text stays", 7, 40, 0, 7, 40, 7, 40},
+    };
+    for (const Placement& c : cases) {
+        clearScreen();
+        std::string s = repeat('x', c.length);
+        moveCursor(c.row, c.column);
+        writeText(textOf(s));
+        EXPECT_EQ(cursorRow(), c.endRow) << c.what;
+        EXPECT_EQ(cursorColumn(), c.endColumn) << c.what;
+        if (c.length > 0) {
+            EXPECT_EQ(cellChar(c.firstRow, c.firstColumn), 'x') << c.what;
+        }
+    }
+}
+
+TEST_F(ConsoleTest, ColumnEightyOfRowTwentyFiveScrollsRowsOneToTwentyFour) {
+    moveCursor(1, 1);
+    writeText("top");
+    moveCursor(2, 1);
+    writeText("second");
+    moveCursor(25, 1);
+    writeText(textOf(repeat('b', 79)));
+    EXPECT_EQ(row(1).substr(0, 3), "top");
+    writeText("c");
+    EXPECT_EQ(cursorRow(), 24);
+    EXPECT_EQ(cursorColumn(), 1);
+    EXPECT_EQ(row(1).substr(0, 6), "second");  // row 1's content is gone
+    EXPECT_EQ(row(25), repeat('b', 79) + "c");  // row 25 keeps its content
+    EXPECT_EQ(row(24), repeat(' ', 80));
+}
+
+TEST_F(ConsoleTest, NewLineOnRowTwentyFourBlanksItInTheCurrentAttribute) {
+    moveCursor(24, 1);
+    writeText("line");
+    moveCursor(25, 1);
+    writeText("bottom");
+    moveCursor(24, 10);
+    setColor(colorBlack, colorLightGrey);
+    newLine();
+    EXPECT_EQ(row(23).substr(0, 4), "line");
+    EXPECT_EQ(row(24), repeat(' ', 80));
+    EXPECT_EQ(cellAttribute(24, 1), 0x70);
+    EXPECT_EQ(row(25).substr(0, 6), "bottom");
+    EXPECT_EQ(cursorRow(), 24);
+}
+
+TEST_F(ConsoleTest, AttributeFormula) {
+    const struct { int16_t fg, bg, attribute; } cases[] = {
+        {7, 0, 0x07}, {15, 0, 0x0F}, {0, 7, 0x70}, {15, 4, 0x4F}, {0, 0, 0x00},
+        {15, 12, 0x4F}, {20, 1, 0x94}, {31, 15, 0xFF},
+    };
+    for (const auto& c : cases) {
+        setColor(c.fg, c.bg);
+        moveCursor(25, 79);
+        writeText(" ");
+        EXPECT_EQ(cellAttribute(25, 79), c.attribute) << c.fg << " on " << c.bg;
+        EXPECT_EQ(cursorRow(), 25);
+        EXPECT_EQ(cursorColumn(), 80);
+    }
+    setColor(0, 7);
+    clearScreen();
+    for (int r = 1; r <= 25; ++r) {
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(cellAttribute(r, col), 0x70);
+    }
+}
+
+TEST_F(ConsoleTest, ControlCodes) {
+    moveCursor(3, 1);
+    writeText("a\tb");
+    EXPECT_EQ(cellChar(3, 9), 'b');
+    moveCursor(4, 72);
+    writeText("\t");
+    EXPECT_EQ(cursorColumn(), 73);
+    moveCursor(4, 75);
+    setColor(7, 1);
+    writeText("\t");
+    EXPECT_EQ(cursorRow(), 5);  // from column 73 on the tab fills the row and wraps
+    EXPECT_EQ(cursorColumn(), 1);
+    EXPECT_EQ(cellAttribute(4, 80), 0x17);
+    setColor(7, 0);
+
+    moveCursor(6, 5);
+    writeText("x\ry\nz");
+    EXPECT_EQ(cellChar(7, 1), 'y');
+    EXPECT_EQ(cellChar(8, 1), 'z');
+
+    moveCursor(9, 9);
+    writeText("\x0bh");
+    EXPECT_EQ(cellChar(1, 1), 'h');
+
+    // Cursor codes move without writing and stop at the edges.
+    moveCursor(1, 1);
+    writeText("\x1d\x1e" "A\x1c\x1c" "B\x1f" "C");
+    EXPECT_EQ(cellChar(1, 1), 'A');
+    EXPECT_EQ(cellChar(1, 4), 'B');
+    EXPECT_EQ(cellChar(2, 5), 'C');
+    moveCursor(25, 80);
+    writeText("\x1c");
+    writeText("\x1f");
+    EXPECT_EQ(cursorRow(), 25);
+    EXPECT_EQ(cursorColumn(), 80);
+
+    // Every other low byte is a glyph.
+    moveCursor(10, 1);
+    writeText("\x01\x08\x1b");
+    EXPECT_EQ(cellChar(10, 1), 1);
+    EXPECT_EQ(cellChar(10, 2), 8);
+    EXPECT_EQ(cellChar(10, 3), 27);
+
+    moveCursor(11, 1);
+    writeText("\x0c");
+    EXPECT_EQ(row(10), repeat(' ', 80));
+    EXPECT_EQ(cursorRow(), 1);
+
+    size_t tones = pc.tones().size();
+    writeText("\x07");
+    ASSERT_EQ(pc.tones().size(), tones + 1);
+    EXPECT_EQ(pc.tones().back().divisor, 1492);
+    EXPECT_EQ(cellChar(1, 1), ' ');
+}
+
+TEST_F(ConsoleTest, WriteNumberBuildsSignDigitsAndBlank) {
+    const struct { int32_t value; const char* shown; } cases[] = {
+        {0, " 0 "}, {-5, "-5 "}, {655360, " 655360 "}, {2147483647, " 2147483647 "},
+        {-2147483647 - 1, "-2147483648 "},
+    };
+    for (const auto& c : cases) {
+        clearScreen();
+        moveCursor(9, 22);
+        writeNumber(c.value);
+        EXPECT_EQ(row(9).substr(21, std::string(c.shown).size()), c.shown);
+        EXPECT_EQ(cursorColumn(), 22 + static_cast<int>(std::string(c.shown).size()));
+    }
+}
+
+TEST_F(ConsoleTest, OutOfRangeCallsHaveNoEffectAndLandInTheTrap) {
+    moveCursor(5, 6);
+    setColor(15, 4);
+    int16_t before = faultCount();
+    moveCursor(0, 1);
+    moveCursor(26, 1);
+    moveCursor(1, 81);
+    setColor(32, 0);
+    setColor(-1, 0);
+    setColor(0, 16);
+    delaySeconds(86401);
+    delaySeconds(-1);
+    EXPECT_EQ(cellChar(0, 1), 0);
+    EXPECT_EQ(cellAttribute(1, 81), 0);
+    EXPECT_EQ(textLength(charFromCode(256)), 0);
+    EXPECT_EQ(codeOfChar(Text()), 0);
+    EXPECT_EQ(textLength(substring("abc", 0, 1)), 0);
+    EXPECT_EQ(textLength(substring("abc", 1, -1)), 0);
+    EXPECT_EQ(textLength(rightPart("abc", -1)), 0);
+    EXPECT_EQ(textLength(spaces(-1)), 0);
+    writeText(Text("abc", -3));
+    EXPECT_EQ(faultCount(), before + 17);
+    EXPECT_EQ(cursorRow(), 5);
+    EXPECT_EQ(cursorColumn(), 6);
+    writeText(" ");
+    EXPECT_EQ(cellAttribute(5, 6), 0x4F);
+}
+
+TEST_F(ConsoleTest, TextFunctions) {
+    std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    Text t = textOf(forty);
+    auto str = [](Text x) {
+        std::string s;
+        for (int16_t i = 0; i < x.length; ++i) s += static_cast<char>(x.at(i));
+        return s;
+    };
+    EXPECT_EQ(str(rightPart(t, 36)), forty.substr(4));
+    EXPECT_EQ(str(rightPart(t, 50)), forty);
+    EXPECT_EQ(str(substring(t, 41, 3)), "");
+    EXPECT_EQ(str(substring(t, 39, 5)), "CD");
+    EXPECT_EQ(str(substring(t, 2, 3)), "123");
+    EXPECT_EQ(str(spaces(3)), "   ");
+    EXPECT_EQ(textLength(spaces(32767)), 32767);
+    EXPECT_EQ(str(substring(spaces(10), 4, 2)), "  ");
+    EXPECT_EQ(codeOfChar(charFromCode(200)), 200);
+    EXPECT_EQ(codeOfChar("Q"), 'Q');
+}
+
+TEST_F(ConsoleTest, KeysAsKeyTexts) {
+    pc.pushKey(0x3B00);  // F1
+    pc.pushKey(0x1071);  // q
+    pc.pushKey(0x0082);  // é
+    pc.pushKey(0x011B);  // Esc
+    KeyText f1 = pollKey();
+    EXPECT_EQ(f1, KEY_F1);
+    EXPECT_EQ(upperCase(f1), KEY_F1);
+    EXPECT_EQ(upperCase(pollKey()), characterKey('Q'));
+    EXPECT_EQ(upperCase(pollKey()), characterKey(130));
+    EXPECT_EQ(pollKey(), KEY_ESC);
+    EXPECT_TRUE(pollKey().isEmpty());
+    EXPECT_NE(extendedKey(27), KEY_ESC);
+}
+
+TEST(ConsoleStart, TypeAheadIsThrownAwayAndVideoSegmentFound) {
+    for (bool mono : {false, true}) {
+        SimulatedPc pc;
+        pc.setMonochrome(mono);
+        pc.pushKey(0x1E61);
+        pc.pushKey(0x011B);
+        initScreen();
+        EXPECT_EQ(pc.keysInBuffer(), 0u);
+        EXPECT_EQ(videoSegment, mono ? monoSegment : colourSegment);
+        EXPECT_EQ(pc.mode(), mono ? 7 : 2);
+        EXPECT_TRUE(pc.cursorHidden());
+        EXPECT_EQ(cursorRow(), 1);
+        EXPECT_EQ(cellChar(1, 1), ' ');
+        EXPECT_EQ(cellAttribute(1, 1), 0x07);
+    }
+}
+
+TEST(ConsoleStart, ModeIsSetOnlyWhenDifferentAndPutBackAtTheEnd) {
+    SimulatedPc pc;
+    pc.setStartMode(2);
+    pc.page()[0] = 0x1F41;
+    initScreen();
+    EXPECT_EQ(pc.mode(), 2);
+    closeConsole();
+    EXPECT_EQ(pc.mode(), 2);
+    EXPECT_FALSE(pc.cursorHidden());
+
+    SimulatedPc other;
+    initScreen();  // starts in mode 3
+    EXPECT_EQ(other.mode(), 2);
+    closeConsole();
+    EXPECT_EQ(other.mode(), 3);
+    EXPECT_TRUE(other.soundRestored());
+}
+
+TEST(ConsoleTime, DelayCountsTickChanges) {
+    const struct { int32_t seconds; uint32_t ticks; } cases[] = {{0, 0}, {1, 18}, {5, 91}, {86400, 1573040}};
+    for (const auto& c : cases) {
+        SimulatedPc pc;
+        initScreen();
+        uint32_t start = pc.now();
+        delaySeconds(c.seconds);
+        uint32_t waited = pc.now() - start;
+        EXPECT_GE(waited + 1, c.ticks) << c.seconds;
+        EXPECT_LE(waited, c.ticks) << c.seconds;
+    }
+}
+
+TEST(ConsoleTime, BeepsReturnAtOnceAndQueueBehindEachOther) {
+    SimulatedPc pc;
+    initScreen();
+    uint32_t start = pc.now();
+    beep();
+    beep();
+    EXPECT_EQ(pc.now(), start);
+    ASSERT_EQ(pc.tones().size(), 2u);
+    EXPECT_EQ(pc.tones()[0].divisor, 5965);
+    EXPECT_EQ(pc.tones()[0].ticks, 5u);
+    EXPECT_EQ(pc.tones()[1].startTick, pc.tones()[0].startTick + 5);
+    EXPECT_TRUE(pc::tonesPending());
+    closeConsole();
+    EXPECT_FALSE(pc::tonesPending());
+    EXPECT_GE(pc.now(), start + 10);
+}
+
+}  // namespace
