@@ -1,0 +1,33 @@
+#include "scan/name_pool.h"
+
+namespace {
+
+// Offsets below fixedNamesLength are the fixed names; the paths follow them.
+constexpr char fixedNames[] = "MCB VrijDOSshell";
+constexpr uint16_t fixedNamesLength = sizeof fixedNames - 1;
+
+char pathPool[pathPoolBytes];
+uint16_t pathPoolUsed = 0;
+
+}  // namespace
+
+const NameRef freeBlockName{0, 8};
+const NameRef dosName{8, 3};
+const NameRef shellName{11, 5};
+
+void resetNamePool() { pathPoolUsed = 0; }
+
+NameRef startName() { return NameRef{static_cast<uint16_t>(fixedNamesLength + pathPoolUsed), 0}; }
+
+bool appendToName(NameRef& name, uint8_t byte) {
+    if (pathPoolUsed >= pathPoolBytes) return false;
+    pathPool[pathPoolUsed++] = static_cast<char>(byte);
+    ++name.length;
+    return true;
+}
+
+Text nameText(NameRef name) {
+    const char* base = name.offset < fixedNamesLength ? fixedNames + name.offset
+                                                      : pathPool + (name.offset - fixedNamesLength);
+    return Text(base, static_cast<int16_t>(name.length));
+}

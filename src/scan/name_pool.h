@@ -1,0 +1,25 @@
+#pragma once
+// Storage of block names: the three fixed names, then the copied program paths.
+//
+// Only path names take pool space, and blocks of an owner already named reuse that
+// name, so every pooled name belongs to a distinct owner that becomes a program row.
+// The pool holds pooledPaths paths of up to maxPathLength bytes: enough for every run
+// that goes on to the overview. Should more owners have paths (a run that is refused as
+// too many programs), later names are cut short when the pool is full; a cut path is
+// still upper case, so it never reads "shell" and the program count does not change.
+#include <cstdint>
+#include "scan/tables.h"
+
+constexpr uint16_t maxPathLength = 128;  // a path copy stops here when no 00h came first
+constexpr uint16_t pooledPaths = 16;     // the most programs a run goes on with
+constexpr uint16_t pathPoolBytes = maxPathLength * pooledPaths;
+
+extern const NameRef freeBlockName;  // "MCB Vrij"
+extern const NameRef dosName;        // "DOS"
+extern const NameRef shellName;      // "shell"
+
+void resetNamePool();
+// An empty name at the end of the pool, to be grown by appendToName.
+NameRef startName();
+// Adds one byte to the name last started; false, and nothing stored, when the pool is full.
+bool appendToName(NameRef& name, uint8_t byte);

@@ -1,0 +1,70 @@
+#include "console/text.h"
+#include "scan/dos_layout.h"
+#include "scan/dos_memory.h"
+#include "scan/name_pool.h"
+#include "scan/scan.h"
+#include "scan/segments.h"
+#include "scan/tables.h"
+
+namespace {
+
+// An earlier row with this owner and environment was named from the very same memory.
+bool reuseEarlierName(MemoryBlock& row) {
+    for (int16_t b = 1; b < blockCount; ++b) {
+        const MemoryBlock& earlier = blockTable[b];
+        if (earlier.ownerSegment == row.ownerSegment && earlier.environmentSegment == row.environmentSegment) {
+            row.name = earlier.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Start positions scanned for the marker: 16 * n - 1 in 16-bit two's complement, read
+// as signed, so n = 0 and n > 2048 (modulo 4096) scan nothing.
+int16_t markerScanLength(uint16_t environment) {
+    uint16_t paragraphs = readMemoryWord(static_cast<uint16_t>(environment - 1), mcbSizeOffset);
+    return static_cast<int16_t>(static_cast<uint16_t>((paragraphs << 4) - 1));
+}
+
+// The path behind the marker, upper-cased, up to its 00h; offsets wrap within the segment.
+NameRef copyPath(uint16_t environment, uint16_t offset) {
+    NameRef name = startName();
+    for (uint16_t copied = 0; copied < maxPathLength; ++copied) {
+        uint8_t byte = readMemoryByte(environment, offset);
+        if (byte == 0) break;
+        if (!appendToName(name, upperCaseByte(byte))) break;
+        offset = static_cast<uint16_t>(offset + 1);
+    }
+    return name;
+}
+
+}  // namespace
+
+void nameBlock() {
+    MemoryBlock& row = blockTable[blockCount];
+    if (row.ownerSegment == freeOwner) {
+        row.name = freeBlockName;
+        return;
+    }
+    if (readMemoryWord(toSegment(row.ownerSegment), pspSignatureOffset) != PSP_SIGNATURE) {
+        row.name = dosName;
+        return;
+    }
+    if (row.environmentSegment == 0) {
+        row.name = shellName;
+        return;
+    }
+    if (reuseEarlierName(row)) return;
+    uint16_t environment = toSegment(row.environmentSegment);
+    int16_t positions = markerScanLength(environment);
+    for (int16_t p = 0; p < positions; ++p) {
+        uint16_t at = static_cast<uint16_t>(p);
+        if (readMemoryByte(environment, at) == pathMarkerLow &&
+            readMemoryByte(environment, static_cast<uint16_t>(at + 1)) == pathMarkerHigh) {
+            row.name = copyPath(environment, static_cast<uint16_t>(at + 2));
+            return;
+        }
+    }
+    row.name = shellName;
+}
