@@ -7,5 +7,8 @@ void drawOverview();
 void showProgramDetail(int16_t program);
 void drawEnvironment(int16_t program);
 void drawParameters(int16_t program);
-// Upper-case hex of the 16-bit pattern, zero-padded to width, never cut.
+
+// Upper-case hex of the 16-bit pattern, zero-padded to width, never cut. Widths above
+// hexWidthLimit give hexWidthLimit characters. The text stays valid until the next call.
+constexpr int16_t hexWidthLimit = 16;
 Text hexPadded(int16_t value, int16_t width);

@@ -1,0 +1,28 @@
+#include "views/frame.h"
+
+#include "console/console.h"
+#include "help/screen_kit.h"
+
+namespace {
+
+constexpr int16_t workFirstRow = 2;
+constexpr int16_t workLastRow = 22;
+constexpr int16_t hintColumn = 2;
+
+void emptyHintBar() {
+    setColor(colorBlack, colorLightGrey);
+    writeAt(hintBarRow, 1, spaces(barWidth));
+}
+
+}  // namespace
+
+void drawFrame() {
+    emptyHintBar();
+    setColor(colorLightGrey, colorBlack);
+    for (int16_t row = workFirstRow; row <= workLastRow; ++row) writeAt(row, 1, spaces(screenColumns));
+}
+
+void startHint() {
+    emptyHintBar();
+    writeAt(hintBarRow, hintColumn, "[F1] Help/instrukties     [");
+}

@@ -1,0 +1,78 @@
+#include "console/console.h"
+#include "help/screen_kit.h"
+#include "scan/tables.h"
+#include "views/frame.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr int16_t headingRow = 4;
+constexpr int16_t headingColumn = 7;
+constexpr int16_t letterColumn = 12;
+constexpr int16_t nameFieldWidth = 36;
+constexpr int16_t sizeFieldWidth = 8;
+constexpr int16_t letterBeforeA = 64;
+constexpr int16_t maxDecimalDigits = 10;  // 4294967295
+constexpr uint32_t decimalBase = 10;
+
+// Decimal digits of the size, without sign; the text lives until the next call.
+char decimalBuffer[maxDecimalDigits];
+
+Text decimalDigits(uint32_t value) {
+    int16_t start = maxDecimalDigits;
+    do {
+        decimalBuffer[--start] = static_cast<char>('0' + value % decimalBase);
+        value /= decimalBase;
+    } while (value != 0);
+    return Text(decimalBuffer + start, static_cast<int16_t>(maxDecimalDigits - start));
+}
+
+// The last 36 characters of a longer name; a shorter one padded to fill the field.
+void writeNameField(Text name) {
+    if (textLength(name) > nameFieldWidth) {
+        writeText(rightPart(name, nameFieldWidth));
+    } else {
+        writeText(name);
+        writeText(spaces(static_cast<int16_t>(nameFieldWidth - textLength(name))));
+    }
+}
+
+// Right-aligned in 8 columns; a longer number is not cut but marked with "%".
+void writeSizeField(int32_t sizeBytes) {
+    Text digits = decimalDigits(static_cast<uint32_t>(sizeBytes));
+    if (textLength(digits) > sizeFieldWidth) {
+        writeText("%");
+        writeText(digits);
+        writeText(" ");
+    } else {
+        writeText(spaces(static_cast<int16_t>(sizeFieldWidth - textLength(digits))));
+        writeText(digits);
+    }
+    writeText(" bytes");
+}
+
+}  // namespace
+
+void drawOverview() {
+    drawFrame();
+    writeAt(headingRow, headingColumn, "In het geheugen zijn de volgende toepassingsprogramma's aanwezig:");
+    newLine();
+    for (int16_t i = 1; i <= programCount; ++i) {
+        moveTo(static_cast<int16_t>(headingRow + 1 + i), letterColumn);
+        setColor(labelColour, colorBlack);
+        writeText(charFromCode(static_cast<int16_t>(letterBeforeA + i)));
+        writeText(".  ");
+        setColor(valueColour, colorBlack);
+        writeNameField(nameText(programTable[i].name));
+        setColor(labelColour, colorBlack);
+        writeSizeField(programTable[i].sizeBytes);
+    }
+    // "[A" + "]-[P" + "] Meer..." with several programs, "[A" + "] Meer..." with one.
+    startHint();
+    writeText("A");
+    if (programCount > 1) {
+        writeText("]-[");
+        writeText(charFromCode(static_cast<int16_t>(letterBeforeA + programCount)));
+    }
+    writeText("] Meer programma-informatie     [Esc] Einde");
+}
