@@ -1,0 +1,74 @@
+// Key names and the options of the command line.
+#include <gtest/gtest.h>
+
+#include "platform/host/command_line.h"
+#include "platform/host/key_names.h"
+
+namespace {
+
+TEST(KeyNames, NamesGiveTheWordsAKeyboardSends) {
+    const struct { const char* name; uint16_t word; } cases[] = {
+        {"a", 0x1E61},       {"A", 0x1E41},        {"1", 0x0231},        {"z", 0x2C7A},
+        {"Space", 0x3920},   {"Enter", 0x1C0D},    {"Esc", 0x011B},      {"Tab", 0x0F09},
+        {"Backspace", 0x0E08}, {"F1", 0x3B00},     {"F10", 0x4400},      {"Shift+F1", 0x5400},
+        {"Up", 0x4800},      {"Down", 0x5000},     {"Left", 0x4B00},     {"Right", 0x4D00},
+        {"Home", 0x4700},    {"End", 0x4F00},      {"PgUp", 0x4900},     {"PgDn", 0x5100},
+        {"Ctrl+C", 0x2E03},  {"Alt+X", 0x2D00},    {"0x1B", 0x001B},     {"0x82", 0x0082},
+    };
+    for (const auto& c : cases) {
+        auto word = keys::parseKeyName(c.name);
+        ASSERT_TRUE(word.has_value()) << c.name;
+        EXPECT_EQ(*word, c.word) << c.name;
+    }
+    for (const char* bad : {"", "F11x", "F0", "Shift+", "0x1", "0xZZ", "Escape", "ab"}) {
+        EXPECT_FALSE(keys::parseKeyName(bad).has_value()) << bad;
+    }
+}
+
+TEST(KeyNames, ListNamesTheBadKey) {
+    std::string bad;
+    auto list = keys::parseKeyList("Space,F1,x,Esc", bad);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->size(), 4u);
+    EXPECT_FALSE(keys::parseKeyList("Space,Fish,Esc", bad).has_value());
+    EXPECT_EQ(bad, "Fish");
+}
+
+bool parse(std::vector<std::string> args, CommandLine& line, std::string& error) {
+    std::vector<char*> argv;
+    static std::string name = "slingerpotvast";
+    argv.push_back(name.data());
+    for (auto& a : args) argv.push_back(a.data());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
+}
+
+TEST(CommandLine, OptionsAndUsageErrors) {
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parse({"--machine", "empty", "--mono", "--keys=Space,Esc", "--screens", "--attributes"}, line, error));
+    EXPECT_EQ(line.machine, "empty");
+    EXPECT_TRUE(line.mono);
+    EXPECT_EQ(line.keys.size(), 2u);
+
+    CommandLine withLol;
+    ASSERT_TRUE(parse({"--image", "x.bin", "--lol", "0070:0026"}, withLol, error));
+    ASSERT_TRUE(withLol.lol.has_value());
+    EXPECT_EQ(withLol.lol->segment, 0x0070);
+    EXPECT_EQ(withLol.lol->offset, 0x0026);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--lol", "70-26"}, {"--lol", "12345:0"}, {"--lol", "0070:"}, {"--keys", "Space,Nope"},
+        {"--frobnicate"},   {"--machine"},        {"--attributes"},   {"--image", "a", "--machine", "demo"},
+    };
+    for (const auto& args : bad) {
+        CommandLine l;
+        error.clear();
+        EXPECT_FALSE(parse(args, l, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+    CommandLine l;
+    EXPECT_FALSE(parse({"--keys", "Space,Nope"}, l, error));
+    EXPECT_NE(error.find("Nope"), std::string::npos);
+}
+
+}  // namespace
