@@ -117,9 +117,10 @@ ImageBuilder& ImageBuilder::nulDevice(uint16_t segment, uint16_t offset) {
     return *this;
 }
 
-ImageBuilder& ImageBuilder::startChain(uint16_t firstMcb, uint16_t lolSegment, uint16_t lolOffset) {
+ImageBuilder& ImageBuilder::startChain(uint16_t firstMcb, uint16_t lolSegment, uint16_t lolOffset,
+                                       uint16_t nulDistance) {
     listOfLists(lolSegment, lolOffset, firstMcb);
-    nulDevice(lolSegment, static_cast<uint16_t>(lolOffset + nulHeaderDistance));
+    nulDevice(lolSegment, static_cast<uint16_t>(lolOffset + nulDistance));
     next_ = firstMcb;
     lastMcb_.reset();
     return *this;

@@ -62,8 +62,9 @@ public:
     // The next MCB goes at firstMcb; the list of lists (default place, or the given one)
     // gets the first-MCB word, and a NUL header is planted at lol + 22h so the image can
     // also be found again when saved as a file.
+    // nulDistance: 22h as DOS 3.1 and later place the header, 28h for DOS 3.0, 17h for 2.x.
     ImageBuilder& startChain(uint16_t firstMcb, uint16_t lolSegment = defaultLolSegment,
-                             uint16_t lolOffset = defaultLolOffset);
+                             uint16_t lolOffset = defaultLolOffset, uint16_t nulDistance = nulHeaderDistance);
     // An 'M' block of the given owner and size at the next place; returns the block's
     // segment (MCB + 1). The next place moves on by paragraphs + 1.
     uint16_t block(uint16_t owner, uint16_t paragraphs);

@@ -1,0 +1,18 @@
+#pragma once
+// --list: the scan's tables as tab-separated text for scripts, without any screen.
+//
+// The scan runs on the PC as in a run (the chain-error lines go to its text page, the
+// five seconds to its clock, which must be the virtual one). Output: a header line and
+// one line per memory block, an empty line, a header line and one line per program.
+// Segments are 4 hex digits, sizes decimal bytes, names CP437 shown as UTF-8.
+//
+//   mcb  signature  owner  size  environment  name
+//   letter  psp  environment  size  name
+//
+// Letters A..P are those the overview offers; rows beyond 16 get "-". A chain the scan
+// cannot follow prints one line on err and gives exit status 1; otherwise 0.
+#include <iosfwd>
+
+class SimulatedPc;
+
+int printListing(SimulatedPc& pc, std::ostream& out, std::ostream& err);
