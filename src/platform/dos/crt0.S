@@ -1,0 +1,70 @@
+// Entry of SLINGER.COM. The first instructions must run on any 8086: the program
+// refuses politely on a processor older than a 386 instead of crashing on the
+// first 32-bit instruction.
+    .code16
+    .section .text.entry, "ax"
+    .globl _start
+_start:
+    // 8086/80186: flag bits 12-15 cannot be cleared.
+    pushf
+    pop     %bx
+    mov     %bx, %ax
+    and     $0x0FFF, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    and     $0xF000, %ax
+    cmp     $0xF000, %ax
+    je      tooOld
+    // 80286 in real mode: flag bits 12-14 cannot be set.
+    mov     %bx, %ax
+    or      $0x7000, %ax
+    push    %ax
+    popf
+    pushf
+    pop     %ax
+    push    %bx
+    popf
+    test    $0x7000, %ax
+    jnz     is386
+tooOld:
+    mov     $tooOldMessage, %dx
+    mov     $0x09, %ah              // INT 21h AH=09h: print the one line
+    int     $0x21
+    mov     $0x4C00, %ax            // INT 21h AH=4Ch: back to DOS
+    int     $0x21
+
+is386:
+    cld
+    movl    $__stack_top, %esp      // high word zero: the C code addresses through %esp
+    xorl    %ebp, %ebp
+    // Clear .bss (ES = DS = CS in a .COM program).
+    mov     $__bss_start, %di
+    mov     $__bss_end, %cx
+    sub     %di, %cx
+    xor     %al, %al
+    rep stosb
+    // INT 21h AH=4Ah: give back to DOS all memory beyond the stack, so the
+    // program's own block shows what it really occupies.
+    mov     $0x4A00, %ax
+    mov     $__program_paragraphs, %bx
+    int     $0x21
+    // Static constructors.
+    mov     $__init_array_start, %si
+1:  cmp     $__init_array_end, %si
+    jae     2f
+    push    %si
+    calll   *(%si)
+    pop     %si
+    add     $4, %si
+    jmp     1b
+2:  calll   main
+    mov     $0x4C00, %ax            // INT 21h AH=4Ch, should main ever return
+    int     $0x21
+
+    .section .rodata.tooOld, "a"
+tooOldMessage:
+    .ascii  "Dit programma heeft een 386 of nieuwer nodig.\r\n$"
+
+    .section .note.GNU-stack, "", @progbits

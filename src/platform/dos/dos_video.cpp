@@ -1,0 +1,118 @@
+// The display: BIOS data area, INT 10h, and the text page in video memory.
+#include "console/pc.h"
+#include "platform/dos/far.h"
+
+namespace {
+
+constexpr uint16_t equipmentWordOffset = 0x10;  // 40:10h
+constexpr uint16_t videoModeOffset = 0x49;      // 40:49h
+constexpr uint16_t cursorShapeOffset = 0x60;    // 40:60h
+constexpr uint16_t displayBits = 0x30;          // equipment bits 4-5
+constexpr uint16_t monochromeDisplay = 0x30;    // 11b: 80x25 monochrome
+constexpr uint16_t monoPageSegment = 0xB000;
+constexpr uint16_t colourPageSegment = 0xB800;
+
+// The text page of the mode in force.
+uint16_t pageSegment() {
+    return pc::videoMode() == pc::monoTextMode ? monoPageSegment : colourPageSegment;
+}
+
+}  // namespace
+
+namespace pc {
+
+bool monochromeAdapter() {
+    return (dos::farWord(dos::biosDataSegment, equipmentWordOffset) & displayBits) ==
+           monochromeDisplay;
+}
+
+uint8_t videoMode() { return dos::farByte(dos::biosDataSegment, videoModeOffset); }
+
+// INT 10h AH=00h. Some BIOSes lose BP and SI/DI across video calls.
+void setVideoMode(uint8_t mode) {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(mode)
+                 :
+                 : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+uint16_t cursorShape() { return dos::farWord(dos::biosDataSegment, cursorShapeOffset); }
+
+// INT 10h AH=01h: CH start line (bit 5 hides the cursor), CL end line.
+void setCursorShape(uint16_t shape) {
+    asm volatile("pushl %%ebp\n\tmovb $0x01, %%ah\n\tint $0x10\n\tpopl %%ebp"
+                 : "+c"(shape)
+                 :
+                 : "eax", "ebx", "edx", "esi", "edi", "cc", "memory");
+}
+
+// INT 10h AH=02h, page 0: DH row, DL column.
+void setCursorPosition(uint8_t row0, uint8_t column0) {
+    uint16_t position = static_cast<uint16_t>(row0 << 8 | column0);
+    asm volatile("pushl %%ebp\n\tmovw $0x0200, %%ax\n\txorb %%bh, %%bh\n\tint $0x10\n\tpopl %%ebp"
+                 : "+d"(position)
+                 :
+                 : "eax", "ebx", "ecx", "esi", "edi", "cc", "memory");
+}
+
+void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute) {
+    uint32_t di = static_cast<uint32_t>(cell) * 2;
+    uint16_t word = static_cast<uint16_t>(attribute << 8);
+    asm volatile("pushw %%es\n\t"
+                 "movw %w4, %%es\n\t"
+                 "jcxz 2f\n"
+                 "1:\tlodsb\n\t"
+                 "stosw\n\t"
+                 "loop 1b\n"
+                 "2:\tpopw %%es"
+                 : "+D"(di), "+S"(bytes), "+c"(count), "+a"(word)
+                 : "r"(pageSegment())
+                 : "cc", "memory");
+}
+
+void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord) {
+    uint32_t di = static_cast<uint32_t>(cell) * 2;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosw\n\tpopw %%es"
+                 : "+D"(di), "+c"(count)
+                 : "a"(cellWord), "r"(pageSegment())
+                 : "memory");
+}
+
+uint16_t readCell(uint16_t cell) { return dos::farWord(pageSegment(), cell * 2); }
+
+// rep movsw inside the page; ascending, so rows move up.
+void moveCells(uint16_t dst, uint16_t src, uint16_t count) {
+    uint32_t di = static_cast<uint32_t>(dst) * 2;
+    uint32_t si = static_cast<uint32_t>(src) * 2;
+    asm volatile("pushw %%ds\n\tpushw %%es\n\t"
+                 "movw %w3, %%ds\n\tmovw %w3, %%es\n\t"
+                 "rep movsw\n\t"
+                 "popw %%es\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(count)
+                 : "r"(pageSegment())
+                 : "memory");
+}
+
+// rep movsw of the whole page from segment:0000 into the program's buffer.
+void copyPageOut(uint16_t segment, uint16_t* buffer) {
+    uint16_t count = pageCells;
+    uint32_t si = 0;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsw\n\tpopw %%ds"
+                 : "+D"(buffer), "+S"(si), "+c"(count)
+                 : "r"(segment)
+                 : "memory");
+}
+
+// rep movsw of the buffer back to segment:0000.
+void copyPageIn(uint16_t segment, const uint16_t* buffer) {
+    uint16_t count = pageCells;
+    uint32_t di = 0;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsw\n\tpopw %%es"
+                 : "+D"(di), "+S"(buffer), "+c"(count)
+                 : "r"(segment)
+                 : "memory");
+}
+
+uint8_t byteAtB000() { return dos::farByte(monoPageSegment, 0); }
+
+}  // namespace pc

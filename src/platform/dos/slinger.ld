@@ -1,0 +1,40 @@
+/* SLINGER.COM: tiny model, everything in one segment loaded at offset 100h. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_BYTES = 3072;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.text.entry))
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : {
+        . = ALIGN(4);
+        __init_array_start = .;
+        KEEP(*(SORT(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+        *(.data .data.*)
+    }
+    __file_end = .;
+    .bss (NOLOAD) : {
+        . = ALIGN(2);
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        . = ALIGN(2);
+        __bss_end = .;
+        . += STACK_BYTES;
+        __stack_top = .;
+    }
+    /* Paragraphs the program keeps, PSP included (the block starts at offset 0). */
+    __program_paragraphs = (__stack_top + 15) / 16;
+
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors*) }
+}
+ASSERT(__stack_top <= 0xFFF0, "SLINGER.COM does not fit in one segment")
