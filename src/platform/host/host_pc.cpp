@@ -10,6 +10,15 @@ namespace pc {
 namespace {
 SimulatedPc& machine() { return SimulatedPc::current(); }
 constexpr uint16_t lastCell = pageCells;
+
+// The cells from cell on that lie on the page, at most count; an access that runs off
+// the page is cut there and counted.
+uint16_t cellsOnPage(uint16_t cell, uint16_t count) {
+    uint16_t room = cell < lastCell ? static_cast<uint16_t>(lastCell - cell) : 0;
+    if (count <= room) return count;
+    machine().countOffPageCellAccess();
+    return room;
+}
 }  // namespace
 
 bool monochromeAdapter() { return machine().monochrome(); }
@@ -20,8 +29,8 @@ void setCursorShape(uint16_t shape) { machine().setCursorShape(shape); }
 void setCursorPosition(uint8_t row0, uint8_t column0) { machine().setHardwareCursor(row0, column0); }
 
 void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute) {
-    if (cell >= lastCell) return;
-    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - cell));
+    count = cellsOnPage(cell, count);
+    if (count == 0) return;
     uint16_t* page = machine().page() + cell;
     uint16_t high = static_cast<uint16_t>(attribute << 8);
     for (uint16_t i = 0; i < count; ++i) page[i] = static_cast<uint16_t>(high | static_cast<uint8_t>(bytes[i]));
@@ -29,17 +38,17 @@ void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribut
 }
 
 void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord) {
-    if (cell >= lastCell) return;
-    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - cell));
+    count = cellsOnPage(cell, count);
+    if (count == 0) return;
     std::fill_n(machine().page() + cell, count, cellWord);
     machine().countCellsWritten(count);
 }
 
-uint16_t readCell(uint16_t cell) { return cell < lastCell ? machine().page()[cell] : 0; }
+uint16_t readCell(uint16_t cell) { return cellsOnPage(cell, 1) == 1 ? machine().page()[cell] : 0; }
 
 void moveCells(uint16_t dst, uint16_t src, uint16_t count) {
-    if (dst >= lastCell || src >= lastCell) return;
-    count = std::min<uint16_t>(count, static_cast<uint16_t>(lastCell - std::max(dst, src)));
+    count = std::min(cellsOnPage(dst, count), cellsOnPage(src, count));
+    if (count == 0) return;
     std::memmove(machine().page() + dst, machine().page() + src, count * sizeof(uint16_t));
 }
 

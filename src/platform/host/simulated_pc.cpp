@@ -65,6 +65,7 @@ uint8_t SimulatedPc::readLinear(uint32_t linear) const {
         return static_cast<uint8_t>((at & 1) ? cell >> 8 : cell & 0xFF);
     }
     if (linear < image_.size()) return image_[linear];
+    if (linear >= addressLimit) ++readsOutside_;
     return 0xFF;
 }
 

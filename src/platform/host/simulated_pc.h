@@ -60,6 +60,8 @@ public:
     uint16_t lolSegment() const { return lolSegment_; }
     uint16_t lolOffset() const { return lolOffset_; }
     const std::vector<uint8_t>& image() const { return image_; }
+    // Reads at linear addresses the real-mode address space cannot form (checked by fuzzing).
+    uint64_t readsOutsideAddressSpace() const { return readsOutside_; }
 
     // Display.
     bool monochrome() const { return mono_; }
@@ -75,6 +77,9 @@ public:
     uint8_t cellAttribute(int row0, int col0) const { return page_[row0 * 80 + col0] >> 8; }
     uint64_t cellsWritten() const { return cellsWritten_; }
     void countCellsWritten(uint32_t n) { cellsWritten_ += n; }
+    // Cell accesses the pc:: seam refused or cut short because they ran off the page.
+    uint64_t offPageCellAccesses() const { return offPageAccesses_; }
+    void countOffPageCellAccess() { ++offPageAccesses_; }
     int hardwareCursorRow() const { return cursorRow0_; }
     int hardwareCursorColumn() const { return cursorColumn0_; }
     void setHardwareCursor(int row0, int col0) { cursorRow0_ = row0; cursorColumn0_ = col0; }
@@ -116,6 +121,8 @@ private:
     int cursorColumn0_ = 0;
     uint16_t page_[2000];
     uint64_t cellsWritten_ = 0;
+    uint64_t offPageAccesses_ = 0;
+    mutable uint64_t readsOutside_ = 0;
     std::deque<uint16_t> keys_;
     int emptyPolls_ = 0;
     bool realClock_ = false;
