@@ -1,0 +1,199 @@
+#include "platform/host/terminal.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/host/key_decoder.h"
+#include "platform/host/key_names.h"
+#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal_painter.h"
+#include "platform/host/terminal_session.h"
+#include "shell/program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int defaultEscapeDelayMs = 25;
+constexpr int longestEscapeDelayMs = 10000;
+// A key loop that found nothing this many times in a row is idle: sleep between polls.
+constexpr int pollsBeforeSleep = 3;
+// One BIOS tick: 65536 / 1193180 s.
+constexpr auto tickPeriod = std::chrono::nanoseconds(54925439);
+constexpr uint16_t escKey = keys::keyWord(keys::escScan, 0x1B);
+constexpr int hangUpStatus = 1;
+
+int escapeDelayMs() {
+    // ESCDELAY as curses reads it, in milliseconds.
+    const char* s = std::getenv("ESCDELAY");
+    if (s == nullptr || *s == '\0') return defaultEscapeDelayMs;
+    char* end = nullptr;
+    long ms = std::strtol(s, &end, 10);
+    if (*end != '\0' || ms < 0) return defaultEscapeDelayMs;
+    return ms > longestEscapeDelayMs ? longestEscapeDelayMs : static_cast<int>(ms);
+}
+
+ColourMode colourModeFor(const TerminalCaps& caps, bool monochromeAdapter) {
+    const char* noColour = std::getenv("NO_COLOR");
+    if (monochromeAdapter || (noColour != nullptr && *noColour != '\0') || caps.colours < 8) return ColourMode::mono;
+    return caps.colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
+}
+
+std::string tooSmallMessage(int rows, int columns) {
+    return "Het venster is te klein. Slingerpotvast heeft " + std::to_string(TerminalCaps::pageColumns) +
+           " kolommen en " + std::to_string(TerminalCaps::pageRows) + " regels nodig; nu zijn het er " +
+           std::to_string(columns) + " bij " + std::to_string(rows) +
+           ". Maak het venster groter, of druk op Esc om te stoppen.";
+}
+
+class TerminalFrontend : public Frontend {
+public:
+    TerminalFrontend(TerminalSession& session, const TerminalCaps& caps, ColourMode mode, int escapeDelayMs)
+        : session_(session), caps_(caps), painter_(caps, mode), decoder_(caps.keys),
+          escapeDelay_(std::chrono::milliseconds(escapeDelayMs)), clockStart_(Clock::now()) {}
+
+    void keyboardIdle(SimulatedPc& pc) override { service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep); }
+    void delayBegins(SimulatedPc& pc) override { service(pc, false); }
+    void programEnds(SimulatedPc& pc, int) override { refresh(pc); }
+
+private:
+    void service(SimulatedPc& pc, bool mayWait);
+    void refresh(SimulatedPc& pc);
+    void checkSize();
+    int sleepMs(Clock::time_point now) const;
+
+    TerminalSession& session_;
+    const TerminalCaps& caps_;
+    TerminalPainter painter_;
+    KeyDecoder decoder_;
+    Clock::duration escapeDelay_;
+    Clock::time_point clockStart_;  // the simulated PC's real clock starts with us
+    Clock::time_point lastInput_{};
+    bool sizeKnown_ = false;
+    bool tooSmall_ = false;
+    bool messageShown_ = false;
+    int rows_ = 0;
+    int columns_ = 0;
+    size_t tonesRung_ = 0;
+    std::vector<uint16_t> keys_;
+};
+
+void TerminalFrontend::checkSize() {
+    if (sizeKnown_ && !TerminalSession::takeResize()) return;
+    sizeKnown_ = true;
+    session_.size(rows_, columns_);
+    tooSmall_ = rows_ < TerminalCaps::pageRows || columns_ < TerminalCaps::pageColumns;
+    messageShown_ = false;
+    painter_.setTerminalSize(rows_, columns_);
+    painter_.invalidate();  // a resized terminal may have moved or dropped what it showed
+}
+
+void TerminalFrontend::refresh(SimulatedPc& pc) {
+    std::string out;
+    if (!tooSmall_) {
+        painter_.paint(pc.page(), out);
+    } else if (!messageShown_) {
+        out += caps_.resetAttributes + caps_.clearScreen;
+        std::vector<std::string> lines = wrapText(tooSmallMessage(rows_, columns_), columns_);
+        for (int r = 0; r < static_cast<int>(lines.size()) && r < rows_; ++r) out += caps_.move(r, 0) + lines[r];
+        messageShown_ = true;
+    }
+    // A tone that has started rings the bell once.
+    const std::vector<Tone>& tones = pc.tones();
+    uint32_t now = pc.now();
+    bool ring = false;
+    while (tonesRung_ < tones.size() && tones[tonesRung_].startTick <= now) {
+        ring = true;
+        ++tonesRung_;
+    }
+    if (ring) out += caps_.ringBell;
+    if (!out.empty()) session_.write(out);
+}
+
+int TerminalFrontend::sleepMs(Clock::time_point now) const {
+    auto sinceStart = now - clockStart_;
+    auto nextTick = (sinceStart / tickPeriod + 1) * tickPeriod;
+    auto wait = nextTick - sinceStart;
+    if (decoder_.pending()) wait = std::min(wait, lastInput_ + escapeDelay_ - now);
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return ms < 0 ? 0 : static_cast<int>(ms);
+}
+
+void TerminalFrontend::service(SimulatedPc& pc, bool mayWait) {
+    checkSize();
+    refresh(pc);
+    std::string bytes;
+    if (session_.read(mayWait ? sleepMs(Clock::now()) : 0, bytes) == TerminalSession::Input::gone) {
+        throw ProgramExit{hangUpStatus};
+    }
+    Clock::time_point now = Clock::now();
+    keys_.clear();
+    if (!bytes.empty()) {
+        decoder_.feed(bytes, keys_);
+        lastInput_ = now;
+    } else if (decoder_.pending() && now - lastInput_ >= escapeDelay_) {
+        decoder_.timeout(keys_);
+    }
+    for (uint16_t key : keys_) {
+        // The user cannot see the screen while the terminal is too small: only Esc counts, and ends the run.
+        if (!tooSmall_) {
+            pc.pushKey(key);
+        } else if (key == escKey) {
+            throw ProgramExit{0};
+        }
+    }
+}
+
+bool isUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+int refuse(const std::string& message) {
+    std::cerr << "slingerpotvast: " << message << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int runInTerminal(SimulatedPc& pc) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        return refuse("standard input and output must be a terminal; without one, --screens prints the screens "
+                      "and --list the resident programs");
+    }
+    if (!isUtf8Locale()) {
+        return refuse(std::string("the locale's character set is ") + nl_langinfo(CODESET) +
+                      ", not UTF-8; set LANG or LC_ALL to a UTF-8 locale, for example C.UTF-8");
+    }
+    TerminalCaps caps;
+    std::string error;
+    if (!loadTerminalCaps(caps, error)) return refuse(error);
+
+    TerminalSession session(caps);
+    if (!session.enter(error)) return refuse(error);
+    pc.useRealClock();
+    TerminalFrontend frontend(session, caps, colourModeFor(caps, pc.monochrome()), escapeDelayMs());
+    pc.setFrontend(&frontend);
+    int status = 0;
+    try {
+        runProgram();
+    } catch (const ProgramExit& exit) {
+        status = exit.code;
+    } catch (...) {
+        pc.setFrontend(nullptr);
+        session.leave();
+        throw;
+    }
+    pc.setFrontend(nullptr);
+    session.leave();
+    return status;
+}
