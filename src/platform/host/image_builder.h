@@ -79,7 +79,7 @@ public:
         std::vector<std::string> strings;  // environment strings NAME=value
         std::optional<std::string> path;   // nullopt: no 01h 00h + path (a shell)
         std::string tail;                  // command tail as stored at 81h
-        uint16_t environmentParagraphs;    // 0: just enough for the strings and path
+        uint16_t environmentParagraphs;    // 0: just enough; fewer spill into the next block
         uint16_t mainParagraphs;           // the PSP's block, PSP included
     };
     struct Loaded {

@@ -1,0 +1,175 @@
+// Raw memory images: finding the list of lists, and the files that cannot be used.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/image_builder.h"
+#include "platform/host/image_file.h"
+#include "platform/host/machines.h"
+#include "platform/host/simulated_pc.h"
+#include "scan/scan.h"
+#include "scan/tables.h"
+
+namespace {
+
+// A file in a fresh temporary directory, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/slinger-image-XXXXXX";
+        dir_ = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        for (const std::string& f : files_) std::remove(f.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        files_.push_back(path);
+        return path;
+    }
+    const std::string& path() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+// A short chain at 0253h, with the list of lists wherever a case puts it.
+ImageBuilder chainAt0253() {
+    ImageBuilder b;
+    b.mcb(0x0253, 'M', 0x0008, 0x0010);
+    b.mcb(0x0264, 'Z', 0x0008, 0x0100);
+    return b;
+}
+
+TEST(ImageFile, TheListOfListsIsFoundBehindEachDosVersionsNulHeader) {
+    const struct { const char* dos; uint32_t distance; } cases[] = {
+        {"3.1 and later", 0x22}, {"3.0", 0x28}, {"2.x", 0x17}};
+    for (const auto& c : cases) {
+        ImageBuilder b = chainAt0253();
+        constexpr uint32_t header = 0x1200;
+        uint32_t lol = header - c.distance;
+        b.word(0, static_cast<uint16_t>(lol - 2), 0x0253);
+        b.nulDevice(0, static_cast<uint16_t>(header));
+        auto found = findListOfLists(b.image());
+        ASSERT_TRUE(found.has_value()) << c.dos;
+        EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, lol) << c.dos;
+        EXPECT_GE(found->offset, 2) << c.dos;
+    }
+}
+
+TEST(ImageFile, ACandidateCountsOnlyWhenItsWordNamesAnMcb) {
+    const struct { const char* what; uint16_t attribute; const char* name; uint8_t signature; bool found; } cases[] = {
+        {"M block", 0x8004, "NUL     ", 'M', true},
+        {"Z block", 0x8004, "NUL     ", 'Z', true},
+        {"neither M nor Z", 0x8004, "NUL     ", 0x00, false},
+        {"not a character device", 0x0004, "NUL     ", 'M', false},
+        {"another name", 0x8004, "NUL2    ", 'M', false},
+    };
+    for (const auto& c : cases) {
+        ImageBuilder b;
+        b.mcb(0x0300, c.signature, 0x0008, 0x0100);
+        b.word(0x0100, 0x0024, 0x0300);  // list of lists at 0100:0026
+        b.word(0x0100, 0x0048 + 4, c.attribute);
+        b.bytes(0x0100, 0x0048 + 0x0A, c.name);
+        EXPECT_EQ(findListOfLists(b.image()).has_value(), c.found) << c.what;
+    }
+}
+
+TEST(ImageFile, AChainThatReachesItsLastBlockIsPreferred) {
+    ImageBuilder b = chainAt0253();
+    // A first, lower candidate whose chain never ends (a block that points at itself).
+    b.mcb(0x0400, 'M', 0x0008, 0xFFFF);
+    b.word(0, 0x1000 - 0x22 - 2, 0x0400);
+    b.nulDevice(0, 0x1000);
+    b.word(0, 0x1800 - 0x22 - 2, 0x0253);
+    b.nulDevice(0, 0x1800);
+    auto found = findListOfLists(b.image());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x1800u - 0x22);
+
+    ImageBuilder onlyBroken;
+    onlyBroken.mcb(0x0400, 'M', 0x0008, 0xFFFF);
+    onlyBroken.word(0, 0x1000 - 0x22 - 2, 0x0400);
+    onlyBroken.nulDevice(0, 0x1000);
+    found = findListOfLists(onlyBroken.image());
+    ASSERT_TRUE(found.has_value());  // still the only candidate: the scan reports the chain
+    EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x1000u - 0x22);
+}
+
+TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {
+    TempDir dir;
+    for (std::string name : {"demo", "sixteen", "empty"}) {
+        int16_t builtCount = 0;
+        std::vector<uint8_t> image;
+        {
+            SimulatedPc pc;
+            ASSERT_TRUE(buildMachine(name, pc));
+            image = pc.image();
+            clearTables();
+            ASSERT_TRUE(scanMemory()) << name;
+            builtCount = programCount;
+        }
+        SimulatedPc pc;
+        std::string error;
+        ASSERT_TRUE(loadImageFile(dir.write(name + ".bin", image), std::nullopt, pc, error)) << error;
+        clearTables();
+        ASSERT_TRUE(scanMemory()) << name;
+        EXPECT_EQ(programCount, builtCount) << name;
+    }
+}
+
+TEST(ImageFile, TheGivenListOfListsIsUsedWithoutSearching) {
+    TempDir dir;
+    ImageBuilder b = chainAt0253();  // no NUL header at all
+    b.word(0x0070, 0x0024, 0x0253);
+    SimulatedPc pc;
+    std::string error;
+    ASSERT_TRUE(loadImageFile(dir.write("plain.bin", b.image()), SegmentOffset{0x0070, 0x0026}, pc, error));
+    EXPECT_EQ(pc.lolSegment(), 0x0070);
+    EXPECT_EQ(pc.lolOffset(), 0x0026);
+}
+
+TEST(ImageFile, OnlyTheAddressableBytesOfALargerFileAreRead) {
+    TempDir dir;
+    ImageBuilder b = chainAt0253();
+    b.word(0x0070, 0x0024, 0x0253);
+    std::vector<uint8_t> big = b.image();
+    big.resize(0x110000 + 4096, 0xAA);
+    SimulatedPc pc;
+    std::string error;
+    ASSERT_TRUE(loadImageFile(dir.write("big.bin", big), SegmentOffset{0x0070, 0x0026}, pc, error));
+    EXPECT_EQ(pc.image().size(), SimulatedPc::addressLimit);
+}
+
+TEST(ImageFile, UnusableFilesGiveOneLineNamingTheFileAndTheReason) {
+    TempDir dir;
+    std::string empty = dir.write("empty.bin", {});
+    std::string noList = dir.write("zeros.bin", std::vector<uint8_t>(0x10000, 0));
+    const struct { const char* what; std::string path; const char* reason; } cases[] = {
+        {"missing", dir.path() + "/absent.bin", "no such file"},
+        {"directory", dir.path(), "directory"},
+        {"empty", empty, "empty"},
+        {"no list of lists", noList, "--lol"},
+    };
+    for (const auto& c : cases) {
+        SimulatedPc pc;
+        std::string error;
+        EXPECT_FALSE(loadImageFile(c.path, std::nullopt, pc, error)) << c.what;
+        EXPECT_NE(error.find(c.path), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        EXPECT_TRUE(pc.image().empty()) << c.what;
+    }
+}
+
+}  // namespace

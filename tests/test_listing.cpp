@@ -1,0 +1,96 @@
+// --list: the block and program tables as tab-separated lines.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/image_builder.h"
+#include "platform/host/listing.h"
+#include "platform/host/machines.h"
+#include "platform/host/simulated_pc.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+TEST(Listing, BlocksThenProgramsWithHeaders) {
+    SimulatedPc pc;
+    ImageBuilder b;
+    b.startChain(0x0253);
+    b.dosBlock(0x0100);
+    b.program({{"COMSPEC=C:\\COMMAND.COM"}, std::nullopt, "", 0x000A, 0x0100});
+    b.freeBlock(0x0010);
+    auto tsr = b.program({{"A=B"}, "c:\\caf\x82\\tsr.com", "", 0, 0x0040});
+    b.endChain();
+    b.install(pc);
+    std::ostringstream out, err;
+    ASSERT_EQ(printListing(pc, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    char psp[5], env[5];
+    std::snprintf(psp, sizeof psp, "%04X", tsr.psp);
+    std::snprintf(env, sizeof env, "%04X", tsr.environment);
+    const std::vector<std::string> expected = {
+        "mcb\tsignature\towner\tsize\tenvironment\tname",
+        "0253\tM\t0008\t4096\t0000\tDOS",
+        "0354\tM\t0360\t160\t0355\tshell",
+        "035F\tM\t0360\t4096\t0355\tshell",
+        "0460\tM\t0000\t256\t0000\tMCB Vrij",
+        std::string("0471\tM\t") + psp + "\t32\t" + env + "\tC:\\CAFé\\TSR.COM",
+        std::string("0474\tZ\t") + psp + "\t1008\t" + env + "\tC:\\CAFé\\TSR.COM",
+        "",
+        "letter\tpsp\tenvironment\tsize\tname",
+        std::string("A\t") + psp + "\t" + env + "\t1040\tC:\\CAFé\\TSR.COM",
+    };
+    EXPECT_EQ(lines(out.str()), expected);
+}
+
+TEST(Listing, RowsBeyondTheOverviewsLettersHaveNone) {
+    SimulatedPc pc;
+    ASSERT_TRUE(buildMachine("crowded", pc));
+    std::ostringstream out, err;
+    ASSERT_EQ(printListing(pc, out, err), 0);
+    std::vector<std::string> all = lines(out.str());
+    std::vector<std::string> letters;
+    bool programs = false;
+    for (const std::string& line : all) {
+        if (programs) letters.push_back(line.substr(0, line.find('\t')));
+        if (line.rfind("letter\t", 0) == 0) programs = true;
+    }
+    ASSERT_EQ(letters.size(), 20u);
+    EXPECT_EQ(letters[0], "A");
+    EXPECT_EQ(letters[15], "P");
+    EXPECT_EQ(letters[16], "-");
+}
+
+TEST(Listing, AnUnfollowableChainIsOneLineOnErrorAndStatusOne) {
+    const struct { const char* what; const char* machineOrNull; const char* says; } cases[] = {
+        {"overwritten first block", "broken", "signature 00h, not 4Dh"},
+        {"endless chain", nullptr, "within 100 blocks"},
+    };
+    for (const auto& c : cases) {
+        SimulatedPc pc;
+        if (c.machineOrNull) {
+            ASSERT_TRUE(buildMachine(c.machineOrNull, pc));
+        } else {
+            ImageBuilder b;
+            b.startChain(0x0253);
+            b.dosBlock(0xFFFF);
+            b.install(pc);
+        }
+        std::ostringstream out, err;
+        EXPECT_EQ(printListing(pc, out, err), 1) << c.what;
+        EXPECT_EQ(out.str(), "") << c.what;
+        std::vector<std::string> errLines = lines(err.str());
+        ASSERT_EQ(errLines.size(), 1u) << c.what;
+        EXPECT_NE(errLines[0].find(c.says), std::string::npos) << errLines[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The built-in machines lead to the runs they are there for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/machines.h"
+#include "platform/host/simulated_pc.h"
+#include "scan/dos_memory.h"
+#include "scan/scan.h"
+#include "scan/segments.h"
+#include "scan/tables.h"
+
+namespace {
+
+std::string name(const ProgramEntry& p) {
+    Text t = nameText(p.name);
+    return std::string(t.bytes, static_cast<size_t>(t.length));
+}
+
+// Environment strings of a program, counted as the detail screen reads them.
+int environmentStrings(const ProgramEntry& p) {
+    uint16_t env = toSegment(p.environmentSegment);
+    int strings = 0;
+    uint16_t offset = 0;
+    while (readMemoryByte(env, offset) != 0) {
+        while (readMemoryByte(env, offset) != 0) ++offset;
+        ++offset;
+        ++strings;
+    }
+    return strings;
+}
+
+TEST(Machines, EachMachineScansToItsOutcome) {
+    const struct { const char* machine; bool chainReadable; int16_t programs; } cases[] = {
+        {"demo", true, 9}, {"sixteen", true, 16}, {"crowded", true, 20}, {"empty", true, 0}, {"broken", false, 0},
+    };
+    for (const auto& c : cases) {
+        SimulatedPc pc;
+        ASSERT_TRUE(buildMachine(c.machine, pc)) << c.machine;
+        clearTables();
+        EXPECT_EQ(scanMemory(), c.chainReadable) << c.machine;
+        if (c.chainReadable) {
+            EXPECT_EQ(programCount, c.programs) << c.machine;
+        }
+    }
+}
+
+TEST(Machines, TheDemoLooksLikeADos6Machine) {
+    SimulatedPc pc;
+    ASSERT_TRUE(buildMachine("demo", pc));
+    clearTables();
+    ASSERT_TRUE(scanMemory());
+    EXPECT_EQ(toSegment(blockTable[1].ownerSegment), 0x0008);
+    bool shell = false, freeBlock = false, longPath = false, manyStrings = false, splitProgram = false;
+    for (int16_t b = 1; b <= blockCount; ++b) {
+        Text t = nameText(blockTable[b].name);
+        std::string n(t.bytes, static_cast<size_t>(t.length));
+        shell = shell || n == "shell";
+        freeBlock = freeBlock || n == "MCB Vrij";
+        // A block whose owner also holds blocks before and after another owner's.
+        for (int16_t a = 1; a + 1 < b; ++a) {
+            if (blockTable[a].ownerSegment == blockTable[b].ownerSegment &&
+                blockTable[a + 1].ownerSegment != blockTable[b].ownerSegment && blockTable[a + 1].ownerSegment != 0 &&
+                blockTable[b].environmentSegment != 0) {
+                splitProgram = true;
+            }
+        }
+    }
+    for (int16_t p = 1; p <= programCount; ++p) {
+        longPath = longPath || name(programTable[p]).size() > 36;
+        manyStrings = manyStrings || environmentStrings(programTable[p]) > 8;
+    }
+    EXPECT_TRUE(shell);
+    EXPECT_TRUE(freeBlock);
+    EXPECT_TRUE(longPath);
+    EXPECT_TRUE(manyStrings);
+    EXPECT_TRUE(splitProgram);
+    EXPECT_EQ(name(programTable[programCount]), "C:\\UTILS\\SLINGER.COM");
+    // The running program's block runs to the top of conventional memory.
+    EXPECT_EQ(toSegment(mcbSegment) + 1 + readMemoryWord(toSegment(mcbSegment), 3), 0xA000);
+}
+
+TEST(Machines, NamesAreListedAndUnknownOnesRefused) {
+    EXPECT_EQ(machineNames(), (std::vector<std::string>{"demo", "sixteen", "crowded", "empty", "broken"}));
+    SimulatedPc pc;
+    EXPECT_FALSE(buildMachine("nonesuch", pc));
+}
+
+}  // namespace
