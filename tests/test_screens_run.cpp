@@ -1,5 +1,6 @@
 // Whole runs on the demo machine: the screens the user sees, one after another, as the
 // program waits for each key.
+#include "console/fault.h"
 #include "help/help.h"
 #include "platform/host/machines.h"
 #include "screen_fixture.h"
@@ -19,6 +20,7 @@ protected:
         ScriptedKeys keys(std::move(script));
         machine.setFrontend(&keys);
         EXPECT_THROW(runProgram(), ScriptedKeys::RanDry);
+        EXPECT_EQ(faultCount(), 0);
         machine.setFrontend(nullptr);
         return keys;
     }

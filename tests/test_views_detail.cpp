@@ -114,6 +114,14 @@ TEST_F(DetailTest, HighestSegmentsAndSizeZero) {
     EXPECT_EQ(row(9).substr(21, 3), " 0 ");
 }
 
+TEST_F(DetailTest, NameTooLongForRowFourMovesToRowFiveWhole) {
+    const std::string name = "C:\\" + std::string(52, 'N') + ".COM";
+    ASSERT_EQ(name.size(), 59u);
+    show(program(strings({}), "\r", 1, name));
+    EXPECT_EQ(row(4), "Programma           :" + std::string(59, ' '));
+    EXPECT_EQ(row(5), name + std::string(21, ' '));
+}
+
 TEST_F(DetailTest, SegmentsBelowOneThousandHexKeepFourDigits) {
     show(program(strings({}), "\r", 0x0001, "C:\\LAAG.COM", 16, 0x0070, 0x0009));
     EXPECT_EQ(row(6).substr(22, 9), "0070 Hex.");
