@@ -29,6 +29,7 @@ ems=true
 umb=true
 keyboardlayout=auto
 [autoexec]
+@echo off
 mount c "{drive}"
 c:
 {commands}
@@ -36,7 +37,7 @@ exit
 """
 
 # Robot script steps (see robot.asm).
-STEP_KEY, STEP_SNAP, STEP_CLOCK, STEP_AHEAD, STEP_FIRST_POLL, STEP_KEY_NOW = 1, 2, 3, 4, 5, 6
+STEP_KEY, STEP_SNAP, STEP_CLOCK, STEP_AHEAD, STEP_FIRST_POLL, STEP_KEY_NOW, STEP_TONE = 1, 2, 3, 4, 5, 6, 7
 
 MAX_TONES = 16
 TONE_SIZE = 8
@@ -89,6 +90,13 @@ class Snapshot:
     def text(self, row):
         return cp437_text(self.row_bytes(row))
 
+    def screen_text(self):
+        """25 rows of glyphs, trailing blanks (and NULs) dropped, as the host prints them."""
+        return [cp437_text(self.row_bytes(r).rstrip(b" \0")) for r in range(1, 26)]
+
+    def attribute_rows(self):
+        return ["".join("%02X" % self.attribute(r, c) for c in range(1, 81)) for r in range(1, 26)]
+
     @property
     def cursor_hidden(self):
         return bool(self.cursor_shape & 0x2000)
@@ -131,8 +139,6 @@ def cp437_glyph(byte):
         return _LOW_GLYPHS[byte]
     if byte == 127:
         return "⌂"
-    if byte == 255:
-        return " "
     return bytes([byte]).decode("cp437")
 
 

@@ -1,7 +1,8 @@
 ; ROBOT.COM - the keyboard robot of the DOSBox tests.
 ;
 ;   ROBOT script-file   installs the robot (resident) with a script of steps
-;   ROBOT /F out-file   fetches what the resident robot recorded into a file
+;   ROBOT /F out-file   snapshots the screen as it is, then fetches everything
+;                       the resident robot recorded into a file
 ;
 ; The robot hooks INT 16h and counts the program's polls that find no key. When
 ; the program has polled an empty keyboard THRESHOLD times in a row it is idle
@@ -21,6 +22,7 @@
 ;   4 ahead   stuff the key at install (type-ahead); only at the script's start
 ;   5 first   stuff the key at the program's first keyboard call
 ;   6 key-now as key, but also while a tone sounds
+;   7 tone    wait until value tones have been logged and the speaker is quiet
 ; Steps of the keyboard kind other than key-now wait until the speaker is quiet,
 ; so a tone is sampled while the program polls, and each key meets a quiet loop.
 
@@ -42,6 +44,7 @@ STEP_CLOCK      equ 3
 STEP_AHEAD      equ 4
 STEP_FIRSTPOLL  equ 5
 STEP_KEYNOW     equ 6
+STEP_TONE       equ 7
 
 BIOS_DATA       equ 40h
 VIDEO_MODE      equ 49h
@@ -122,6 +125,7 @@ int16:
         inc     word [cs:keyCalls]
         call    firstPollSteps
         push    ax
+        sti
 .wait:
         mov     ah, 01h
         pushf
@@ -209,7 +213,15 @@ keyboardStep:
         je      .key
         cmp     ax, STEP_SNAP
         je      .snap
+        cmp     ax, STEP_TONE
+        je      .tone
         stc
+        jmp     .out
+.tone:
+        mov     cx, [cs:bx + 2]
+        cmp     [cs:toneCount], cx
+        jae     .done
+        clc
         jmp     .out
 .key:
         mov     cx, [cs:bx + 2]
@@ -353,8 +365,14 @@ int08:
         pop     ax
         jmp     far [cs:old08]
 
-; ---- INT 2Fh: AX=C700h gives AL=FFh and ES:BX = the results ----
+; ---- INT 2Fh: AX=C700h gives AL=FFh and ES:BX = the results;
+; AX=C701h takes a snapshot now (the screen a run left behind) ----
 int2F:
+        cmp     ax, MUX_ID * 256 + 1
+        jne     .query
+        call    snapshot
+        iret
+.query:
         cmp     ax, MUX_ID * 256
         jne     .chain
         mov     al, 0FFh
@@ -440,6 +458,8 @@ fetch:
         cmp     al, 0FFh
         jne     failed
         mov     [robotSegment], es
+        mov     ax, MUX_ID * 256 + 1
+        int     2Fh
         mov     ah, 3Ch                 ; create the output file
         xor     cx, cx
         mov     dx, [fileName]

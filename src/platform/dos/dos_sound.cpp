@@ -70,7 +70,14 @@ bool queueTone(uint16_t divisor, uint8_t ticks) {
     return room;
 }
 
-bool tonesPending() { return toneTicksLeft != 0 || toneHead != toneTail; }
+// Read with interrupts off: the handler moves a tone from the queue to the
+// speaker between any two reads.
+bool tonesPending() {
+    interruptsOff();
+    bool pending = toneTicksLeft != 0 || toneHead != toneTail;
+    interruptsOn();
+    return pending;
+}
 
 void restoreSound() {
     interruptsOff();

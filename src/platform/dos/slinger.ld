@@ -3,7 +3,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_BYTES = 3072;
+STACK_BYTES = 1024;  /* 256 bytes measured in use under DOSBox; the rest for BIOS and resident handlers */
 
 SECTIONS
 {
@@ -28,9 +28,11 @@ SECTIONS
         *(.bss .bss.*)
         *(COMMON)
         . = ALIGN(2);
-        __bss_end = .;
+        __stack_bottom = .;
         . += STACK_BYTES;
         __stack_top = .;
+        /* The stack is cleared with .bss: a dump taken after a run shows its depth. */
+        __bss_end = .;
     }
     /* Paragraphs the program keeps, PSP included (the block starts at offset 0). */
     __program_paragraphs = (__stack_top + 15) / 16;

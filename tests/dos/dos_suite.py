@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""SLINGER.COM for real in DOSBox, driven by the keyboard robot.
+
+    dos_suite.py CASE ADAPTER --tools DIR --com SLINGER.COM --host slingerpotvast
+"""
+import argparse
+import struct
+import sys
+
+import dosbox as d
+from host import host_screens
+
+START_SCREEN_ROWS = 25
+OWN_PATH = "C:\\SLINGER.COM"
+ALPHA = "C:\\TSR\\ALPHA.COM"
+BETA = "C:\\TSR\\BETA.COM"
+ALPHA_TAIL = "/een twee  drie"
+BETA_TAIL = "vier"
+ENV_NAME, ENV_VALUE = "SLINGERTEST", "ja"
+MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
+HIDDEN = 0x2000
+KEYBOARD_HEAD = 0x41A
+KEYBOARD_BUFFER_BYTES = 32
+BEEP_HZ = 200
+BEEP_TICKS = 5
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def show(snapshot):
+    return "\n".join("|" + row for row in snapshot.screen_text())
+
+
+def check_same_cells(a, b, what, skip=()):
+    for row in range(1, 26):
+        for column in range(1, 81):
+            if (row, column) in skip:
+                continue
+            if a.char(row, column) != b.char(row, column) or \
+                    a.attribute(row, column) != b.attribute(row, column):
+                raise Failure("%s: cell (%d,%d) differs\n%s\n---\n%s"
+                              % (what, row, column, show(a), show(b)))
+
+
+def check_like_host(snapshot, screen, what, skip_rows=()):
+    ours = snapshot.screen_text()
+    attributes = snapshot.attribute_rows()
+    for row in range(25):
+        if row + 1 in skip_rows:
+            continue
+        check(ours[row] == screen.rows[row],
+              "%s, row %d:\n DOS:  %r\n host: %r" % (what, row + 1, ours[row], screen.rows[row]))
+        check(attributes[row] == screen.attributes[row],
+              "%s, row %d attributes:\n DOS:  %s\n host: %s"
+              % (what, row + 1, attributes[row], screen.attributes[row]))
+
+
+def row_with(snapshot, text):
+    for row in range(1, 26):
+        if text in snapshot.text(row):
+            return row
+    return None
+
+
+def check_state_kept(run, adapter):
+    before = d.parse_state(run.read("BEFORE.BIN"))
+    after = d.parse_state(run.read("AFTER.BIN"))
+    check(before.vectors == after.vectors,
+          "interrupt vectors 08h/09h/16h/1Ch changed: %s -> %s" % (before.vectors, after.vectors))
+    check(before.mode == after.mode, "video mode %d -> %d" % (before.mode, after.mode))
+    check(after.cursor_shape & HIDDEN == 0, "cursor left hidden: %04X" % after.cursor_shape)
+    check(after.cursor_shape == before.cursor_shape,
+          "cursor shape %04X -> %04X" % (before.cursor_shape, after.cursor_shape))
+
+
+def check_tone(tone, what):
+    check(BEEP_TICKS - 1 <= tone.ticks <= BEEP_TICKS + 1,
+          "%s lasted %d ticks" % (what, tone.ticks))
+    if tone.highest_count:
+        check(abs(tone.hertz - BEEP_HZ) < BEEP_HZ * 0.05, "%s at %.0f Hz" % (what, tone.hertz))
+
+
+def keys_waiting(memory):
+    """Keys in the BIOS keyboard buffer of a dump (head and tail words at 40:1Ah)."""
+    head, tail = struct.unpack_from("<HH", memory, KEYBOARD_HEAD)
+    return (tail - head) % KEYBOARD_BUFFER_BYTES // 2
+
+
+def new_run(args, steps):
+    run = d.DosboxRun(args.adapter, args.tools)
+    for name in ("ROBOT.COM", "TSR.COM", "STATE.COM", "DUMPMEM.COM"):
+        run.add_file(name, run.tool(name))
+    run.add_file("SLINGER.COM", args.com)
+    run.add_file("SCRIPT.BIN", data=d.script_bytes(steps))
+    return run
+
+
+def fetch(run, snapshots):
+    check(run.exists("LOG.BIN"), "no robot log; DOSBox said:\n" + run.output)
+    log = d.parse_robot(run.read("LOG.BIN"))
+    check(len(log.snapshots) == snapshots,
+          "%d snapshots instead of %d (steps done: %d)" % (len(log.snapshots), snapshots, log.steps_done))
+    return log
+
+
+def case_session(args):
+    """Start screen, overview, a detail screen, help, a wrong key, Esc; then the
+    same memory through the host build."""
+    steps = [
+        (d.STEP_AHEAD, d.letter("a")),        # typed before the start: thrown away
+        (d.STEP_AHEAD, d.ESC),
+        (d.STEP_SNAP, 0),                      # 0 start screen
+        (d.STEP_KEY, d.key(" ", d.SCAN["space"])),
+        (d.STEP_SNAP, 0),                      # 1 overview
+        (d.STEP_KEY, d.letter("b")),
+        (d.STEP_SNAP, 0),                      # 2 detail of ALPHA
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_SNAP, 0),                      # 3 overview again
+        (d.STEP_KEY, d.F1),
+        (d.STEP_SNAP, 0),                      # 4 help
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_SNAP, 0),                      # 5 overview restored
+        (d.STEP_KEY, d.letter("x")),
+        (d.STEP_TONE, 1),
+        (d.STEP_SNAP, 0),                      # 6 after the wrong key
+        (d.STEP_KEY, d.letter("z")),
+        (d.STEP_KEY_NOW, d.ESC),               # Esc while the second tone sounds
+    ]
+    run = new_run(args, steps)
+    run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    run.add_file("TSR\\BETA.COM", run.tool("TSR.COM"))
+    try:
+        run.run([
+            "ROBOT SCRIPT.BIN",
+            "SET %s=%s" % (ENV_NAME, ENV_VALUE),
+            "%s %s" % (ALPHA, ALPHA_TAIL),
+            "%s %s" % (BETA, BETA_TAIL),
+            "STATE BEFORE.BIN",
+            "DUMPMEM MEMORY.BIN",
+            "SLINGER",
+            "STATE AFTER.BIN",
+            "ROBOT /F LOG.BIN",
+        ])
+        log = fetch(run, 8)
+        memory = run.read("MEMORY.BIN")
+        check(keys_waiting(memory) == 2,
+              "the type-ahead was not waiting when SLINGER started (%d keys)" % keys_waiting(memory))
+        start, overview, detail, back, help_page, restored, wrong, final = log.snapshots
+        mode = 7 if args.adapter == "mono" else 2
+        for i, snap in enumerate(log.snapshots[:7]):
+            check(snap.mode == mode, "snapshot %d in mode %d" % (i, snap.mode))
+            check(snap.cursor_hidden, "snapshot %d: cursor shown while running" % i)
+
+        # The overview lists the real programs of this machine, in chain order.
+        letters = {}
+        for path in ("C:\\ROBOT.COM", ALPHA, BETA, OWN_PATH):
+            row = row_with(overview, path)
+            check(row is not None, "%s not in the overview\n%s" % (path, show(overview)))
+            letters[path] = overview.text(row).strip()[0]
+        check([letters[p] for p in ("C:\\ROBOT.COM", ALPHA, BETA, OWN_PATH)] == list("ABCD"),
+              "overview letters %s" % letters)
+
+        # The detail screen shows ALPHA's own command tail and environment.
+        check(row_with(detail, ALPHA) is not None, "detail screen lacks the path\n" + show(detail))
+        check(row_with(detail, ALPHA_TAIL) is not None, "detail lacks the command tail\n" + show(detail))
+        check(row_with(detail, "%s=%s" % (ENV_NAME, ENV_VALUE)) is not None,
+              "detail lacks the environment string\n" + show(detail))
+
+        check_same_cells(overview, back, "overview after the detail screen")
+        check(help_page.text(1) != overview.text(1) or help_page.text(5) != overview.text(5),
+              "help did not appear\n" + show(help_page))
+        check_same_cells(back, restored, "overview restored after help", skip={(25, 79)})
+        check_same_cells(restored, wrong, "overview after a wrong key")
+
+        check(len(log.tones) == 2, "tones logged: %s" % log.tones)
+        check(log.tones[0].highest_count > 0, "first tone never sampled")
+        check_tone(log.tones[0], "the wrong key's tone")
+        check_tone(log.tones[1], "the tone sounding at Esc")
+        check(all(final.char(r, c) == 32 and final.attribute(r, c) == 7
+                  for r in range(1, 26) for c in range(1, 81)),
+              "screen not cleared to light grey after Esc\n" + show(final))
+        check((final.cursor_row, final.cursor_column) == (0, 0) and not final.cursor_hidden,
+              "cursor not shown at row 1, column 1 after Esc")
+        check_state_kept(run, args.adapter)
+
+        # The same memory, seen by the host build: every row but the running program's.
+        screens = host_screens(args.host, run.drive + "/MEMORY.BIN",
+                               ["Space", "B", "Esc", "F1", "Esc"], mono=args.adapter == "mono")
+        check(len(screens) >= 6, "host gave %d screens" % len(screens))
+        own_row = row_with(overview, OWN_PATH)
+        check_like_host(start, screens[0], "start screen")
+        check(own_row is not None and "DUMPMEM.COM" in screens[1].rows[own_row - 1],
+              "host overview's row %s is not the dumper's" % own_row)
+        check_like_host(overview, screens[1], "overview", skip_rows=(own_row,))
+        check_like_host(detail, screens[2], "detail screen")
+        check_like_host(help_page, screens[4], "help screen")
+        print("own row:", overview.text(own_row).strip())
+    finally:
+        run.cleanup()
+
+
+def load_tsrs(count):
+    return ["C:\\TSR\\T%02d.COM %d" % (i, i) for i in range(1, count + 1)]
+
+
+def case_many(args, tsrs, refused):
+    steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"]))]
+    if refused:
+        steps += [(d.STEP_CLOCK, 0)]           # the message, while the program waits
+    else:
+        steps += [(d.STEP_SNAP, 0), (d.STEP_KEY, d.ESC)]
+    run = new_run(args, steps)
+    for i in range(1, tsrs + 1):
+        run.add_file("TSR\\T%02d.COM" % i, run.tool("TSR.COM"))
+    try:
+        run.run(["ROBOT SCRIPT.BIN"] + load_tsrs(tsrs) +
+                ["STATE BEFORE.BIN", "SLINGER", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+        log = fetch(run, 3)                    # start, the message or overview, the end
+        shown = log.snapshots[1]
+        if refused:
+            check(shown.text(11)[23:23 + len(MESSAGE_TOO_MANY)] == MESSAGE_TOO_MANY,
+                  "no refusal message\n" + show(shown))
+            check(all(shown.attribute(11, c) == 0x0F for c in range(24, 24 + len(MESSAGE_TOO_MANY))),
+                  "refusal message not white on black")
+        else:
+            programs = [shown.text(r).strip() for r in range(1, 26)]
+            letters = [t[0] for t in programs if len(t) > 2 and t[1] == "." and "C:\\" in t]
+            check(letters == list("ABCDEFGHIJKLMNOP"), "letters %s\n%s" % (letters, show(shown)))
+            check(row_with(shown, OWN_PATH) is not None, "own row missing\n" + show(shown))
+        final = log.snapshots[-1]
+        check(all(final.char(r, c) == 32 and final.attribute(r, c) == 7
+                  for r in range(1, 26) for c in range(1, 81)),
+              "screen not cleared to light grey at the end\n" + show(final))
+        check(not final.cursor_hidden, "cursor hidden after the run")
+        check_state_kept(run, args.adapter)
+    finally:
+        run.cleanup()
+
+
+CASES = {
+    "session": case_session,
+    "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
+    "seventeen": lambda args: case_many(args, 15, refused=True),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("adapter", choices=sorted(d.MACHINES))
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--com", required=True)
+    parser.add_argument("--host", required=True)
+    args = parser.parse_args()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print("FAIL %s on %s: %s" % (args.case, args.adapter, failure))
+        return 1
+    print("ok %s on %s" % (args.case, args.adapter))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
