@@ -2,12 +2,10 @@
 // interrupts off; the timer handler (timer.S) plays them. The handler is put
 // into the interrupt table with the first tone and taken out at the end.
 #include "console/pc.h"
-#include "platform/dos/far.h"
 
 namespace {
 
 constexpr uint8_t queueMask = 7;  // as in timer.S
-constexpr uint16_t timerVectorOffset = 0x08 * 4;
 constexpr uint8_t speakerPort = 0x61;
 constexpr uint8_t speakerBits = 0x03;
 
@@ -24,8 +22,8 @@ extern volatile QueuedTone toneQueue[queueMask + 1];
 extern volatile uint8_t toneHead;
 extern volatile uint8_t toneTail;
 extern volatile uint8_t toneTicksLeft;
-extern volatile uint16_t oldTimerVector[2];
-void timerTick();
+void installTimerHandler();  // with interrupts off
+void removeTimerHandler();
 }
 
 namespace {
@@ -34,16 +32,6 @@ bool handlerInstalled = false;
 
 inline void interruptsOff() { asm volatile("cli" ::: "memory"); }
 inline void interruptsOn() { asm volatile("sti" ::: "memory"); }
-
-// Written with interrupts off: the table is changed directly, not through DOS.
-void installHandler() {
-    oldTimerVector[0] = dos::farWord(dos::interruptTableSegment, timerVectorOffset);
-    oldTimerVector[1] = dos::farWord(dos::interruptTableSegment, timerVectorOffset + 2);
-    dos::farWriteWord(dos::interruptTableSegment, timerVectorOffset,
-                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&timerTick)));
-    dos::farWriteWord(dos::interruptTableSegment, timerVectorOffset + 2, dos::ownSegment());
-    handlerInstalled = true;
-}
 
 void speakerOff() {
     uint8_t bits;
@@ -64,7 +52,10 @@ bool queueTone(uint16_t divisor, uint8_t ticks) {
         toneQueue[toneTail].divisor = divisor;
         toneQueue[toneTail].ticks = ticks;
         toneTail = next;
-        if (!handlerInstalled) installHandler();
+        if (!handlerInstalled) {
+            installTimerHandler();
+            handlerInstalled = true;
+        }
     }
     interruptsOn();
     return room;
@@ -82,8 +73,7 @@ bool tonesPending() {
 void restoreSound() {
     interruptsOff();
     if (handlerInstalled) {
-        dos::farWriteWord(dos::interruptTableSegment, timerVectorOffset, oldTimerVector[0]);
-        dos::farWriteWord(dos::interruptTableSegment, timerVectorOffset + 2, oldTimerVector[1]);
+        removeTimerHandler();
         handlerInstalled = false;
     }
     toneHead = toneTail;

@@ -56,4 +56,28 @@ chain:
     pop     %ax
     ljmp    *%cs:oldTimerVector
 
+// Called from C with interrupts off (calll, so retl): the timer vector of the
+// interrupt table, 0000:0020h, is changed directly, not through DOS.
+    .equ timerVector, 0x08 * 4
+    .section .text.timerVector, "ax"
+    .globl installTimerHandler, removeTimerHandler
+installTimerHandler:
+    xor     %ax, %ax
+    mov     %ax, %fs
+    mov     %fs:timerVector, %ax
+    mov     %ax, oldTimerVector
+    mov     %fs:timerVector + 2, %ax
+    mov     %ax, oldTimerVector + 2
+    movw    $timerTick, %fs:timerVector
+    mov     %cs, %fs:timerVector + 2
+    retl
+removeTimerHandler:
+    xor     %ax, %ax
+    mov     %ax, %fs
+    mov     oldTimerVector, %ax
+    mov     %ax, %fs:timerVector
+    mov     oldTimerVector + 2, %ax
+    mov     %ax, %fs:timerVector + 2
+    retl
+
     .section .note.GNU-stack, "", @progbits
