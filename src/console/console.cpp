@@ -195,17 +195,16 @@ void writeText(Text text) {
     }
 }
 
+// A sign place (blank or minus), the digits and one blank, placed as one text.
 void writeNumber(int32_t value) {
-    char digits[13];
-    int16_t end = sizeof digits;
-    digits[--end] = ' ';
+    constexpr int16_t room = 12;
+    char number[room];
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[--end] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    digits[--end] = value < 0 ? '-' : ' ';
-    writeText(Text(digits + end, static_cast<int16_t>(sizeof digits - end)));
+    Text digits = decimalText(magnitude);
+    number[0] = value < 0 ? '-' : ' ';
+    for (int16_t i = 0; i < digits.length; ++i) number[1 + i] = digits.bytes[i];
+    number[1 + digits.length] = ' ';
+    writeText(Text(number, static_cast<int16_t>(digits.length + 2)));
 }
 
 void newLine() { lineEnd(); }

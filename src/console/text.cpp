@@ -15,6 +15,9 @@ constexpr char blank[] = " ";
 constexpr uint8_t firstLowerCase = 'a';
 constexpr uint8_t lastLowerCase = 'z';
 constexpr uint8_t caseDistance = 'a' - 'A';
+constexpr int16_t maxDecimalDigits = 10;  // 4294967295
+constexpr uint32_t decimalBase = 10;
+char decimalBuffer[maxDecimalDigits];
 
 }  // namespace
 
@@ -74,4 +77,13 @@ bool sameText(Text a, Text b) {
 
 uint8_t upperCaseByte(uint8_t byte) {
     return (byte >= firstLowerCase && byte <= lastLowerCase) ? static_cast<uint8_t>(byte - caseDistance) : byte;
+}
+
+Text decimalText(uint32_t value) {
+    int16_t start = maxDecimalDigits;
+    do {
+        decimalBuffer[--start] = static_cast<char>('0' + value % decimalBase);
+        value /= decimalBase;
+    } while (value != 0);
+    return Text(decimalBuffer + start, static_cast<int16_t>(maxDecimalDigits - start));
 }

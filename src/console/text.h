@@ -29,3 +29,5 @@ Text rightPart(Text text, int16_t count);
 int16_t textLength(Text text);
 bool sameText(Text a, Text b);
 uint8_t upperCaseByte(uint8_t byte);
+// Decimal digits of value, no sign or leading zeros; valid until the next call.
+Text decimalText(uint32_t value);

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/fault.h"
 #include "help/help.h"
+#include "help/screen_kit.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
 #include "views/views.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr int16_t refusalDelaySeconds = 5;
 constexpr uint8_t firstProgramLetter = 'A';
 
-struct PlacedText {
-    int16_t row;
-    int16_t column;
-    Text text;
-};
-
 constexpr PlacedText readingMemoryMessage{11, 24, "Het geheugen wordt ingelezen......"};
 constexpr PlacedText tooManyMessage[] = {{11, 24, "Aantal programma's te groot !!!!!!!"}};
 constexpr PlacedText noProgramsMessage[] = {
@@ -29,18 +24,10 @@ constexpr PlacedText noProgramsMessage[] = {
     {13, 22, "Gebruik een nieuwere DOS-versie !!!!!!!"},
 };
 
-void place(const PlacedText& placed) {
-    moveCursor(placed.row, placed.column);
-    showCursor(false);
-    writeText(placed.text);
-}
-
 // Both program-count messages stand for five seconds, then the run ends on a clear screen.
 [[noreturn]] void refuse(const PlacedText* lines, int16_t count) {
-    for (int16_t i = 0; i < count; ++i) {
-        setColor(colorWhite, colorBlack);
-        place(lines[i]);
-    }
+    setColor(colorWhite, colorBlack);
+    writeLines(lines, count);
     delaySeconds(refusalDelaySeconds);
     setColor(colorLightGrey, colorBlack);
     clearScreen();
@@ -86,8 +73,7 @@ void runProgram() {
     showStartScreen();
     drawTitleBar();
     setColor(colorLightGrey, colorBlack);
-    place(readingMemoryMessage);
-    newLine();
+    writeLines(&readingMemoryMessage, 1, true);
     if (!scanMemory()) endProgram();
     if (programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
     if (programCount == 0) refuse(noProgramsMessage, 2);

@@ -12,21 +12,6 @@ constexpr int16_t letterColumn = 12;
 constexpr int16_t nameFieldWidth = 36;
 constexpr int16_t sizeFieldWidth = 8;
 constexpr int16_t letterBeforeA = 64;
-constexpr int16_t maxDecimalDigits = 10;  // 4294967295
-constexpr uint32_t decimalBase = 10;
-
-// Decimal digits of the size, without sign; the text lives until the next call.
-char decimalBuffer[maxDecimalDigits];
-
-Text decimalDigits(uint32_t value) {
-    int16_t start = maxDecimalDigits;
-    do {
-        decimalBuffer[--start] = static_cast<char>('0' + value % decimalBase);
-        value /= decimalBase;
-    } while (value != 0);
-    return Text(decimalBuffer + start, static_cast<int16_t>(maxDecimalDigits - start));
-}
-
 // The last 36 characters of a longer name; a shorter one padded to fill the field.
 void writeNameField(Text name) {
     if (textLength(name) > nameFieldWidth) {
@@ -39,7 +24,7 @@ void writeNameField(Text name) {
 
 // Right-aligned in 8 columns; a longer number is not cut but marked with "%".
 void writeSizeField(int32_t sizeBytes) {
-    Text digits = decimalDigits(static_cast<uint32_t>(sizeBytes));
+    Text digits = decimalText(static_cast<uint32_t>(sizeBytes));
     if (textLength(digits) > sizeFieldWidth) {
         writeText("%");
         writeText(digits);
