@@ -12,7 +12,7 @@
 //   auto shell = b.program({{"COMSPEC=C:\\COMMAND.COM"}, std::nullopt, "", 0x0A, 0x0100});
 //   auto tsr = b.program({{"PATH=C:\\DOS"}, "C:\\DOS\\DOSKEY.COM", "", 0, 0x0110});
 //   b.freeBlock(0x0040);
-//   b.lastProgram({{"PATH=C:\\DOS"}, "C:\\UTILS\\SLINGER.COM", "", 0});  // runs to 9FFFh
+//   b.lastProgram({{"PATH=C:\\DOS"}, "C:\\UTILS\\SLINGER.COM", "", 0, 0});  // runs to 9FFFh
 //   b.install(pc);                        // image + list of lists into the SimulatedPc
 //
 // Writes past the end grow the image (zero-filled) up to SimulatedPc::addressLimit; a write

@@ -39,7 +39,7 @@ struct Tsr {
 const Strings masterStrings = {
     "COMSPEC=C:\\DOS\\COMMAND.COM",
     "PROMPT=$P$G",
-    "PATH=C:\\DOS;C:\\UTILS;C:\\NC;C:\\MOUSE",
+    "PATH=C:\\DOS;C:\\UTILS;C:\\NC",
     "TEMP=C:\\TEMP",
 };
 
@@ -80,7 +80,7 @@ ImageBuilder demo() {
     const Strings soundStrings = {
         "COMSPEC=C:\\DOS\\COMMAND.COM",
         "PROMPT=$P$G",
-        "PATH=C:\\DOS;C:\\UTILS;C:\\NC;C:\\MOUSE",
+        "PATH=C:\\DOS;C:\\UTILS;C:\\NC",
         "TEMP=C:\\TEMP",
         "TMP=C:\\TEMP",
         "BLASTER=A220 I5 D1 H5 P330 T6",
