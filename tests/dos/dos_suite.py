@@ -17,6 +17,7 @@ BETA = "C:\\TSR\\BETA.COM"
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAIL = "vier"
 ENV_NAME, ENV_VALUE = "SLINGERTEST", "ja"
+CHAIN_ERROR = ("Fout in MCB-ketting.", "Geheugenindeling kan niet gereconstrueerd worden.")
 MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
 HIDDEN = 0x2000
 KEYBOARD_HEAD = 0x41A
@@ -244,7 +245,33 @@ def case_many(args, tsrs, refused):
         run.cleanup()
 
 
+def case_chain(args):
+    """A first MCB that is not one: the two lines, five seconds, and the end."""
+    steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_CLOCK, 0)]
+    run = new_run(args, steps)
+    run.add_file("BREAKLOL.COM", run.tool("BREAKLOL.COM"))
+    run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    try:
+        run.run(["ROBOT SCRIPT.BIN", ALPHA, "STATE BEFORE.BIN", "BREAKLOL", "SLINGER",
+                 "BREAKLOL /R", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+        log = fetch(run, 3)
+        shown, final = log.snapshots[1], log.snapshots[2]
+        for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
+            check(shown.text(row).startswith(text), "no chain error on row %d\n%s" % (row, show(shown)))
+            check(all(shown.attribute(row, c) == 0x07 for c in range(1, len(text) + 1)),
+                  "chain error row %d not light grey on black" % row)
+        if args.adapter == "mono":
+            # No mode to put back: the lines stay for the DOS prompt.
+            for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
+                check(final.text(row).startswith(text), "chain error gone at the end\n" + show(final))
+        check(not final.cursor_hidden, "cursor hidden after the run")
+        check_state_kept(run, args.adapter)
+    finally:
+        run.cleanup()
+
+
 CASES = {
+    "chain": case_chain,
     "session": case_session,
     "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
     "seventeen": lambda args: case_many(args, 15, refused=True),
