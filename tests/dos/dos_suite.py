@@ -20,6 +20,8 @@ ENV_NAME, ENV_VALUE = "SLINGERTEST", "ja"
 CHAIN_ERROR = ("Fout in MCB-ketting.", "Geheugenindeling kan niet gereconstrueerd worden.")
 MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
 HIDDEN = 0x2000
+NONZERO_EXIT = "EXITCODE.TXT"
+RUN_SLINGER = ["SLINGER", "IF ERRORLEVEL 1 ECHO nonzero>" + NONZERO_EXIT]
 KEYBOARD_HEAD = 0x41A
 KEYBOARD_BUFFER_BYTES = 32
 BEEP_HZ = 200
@@ -71,6 +73,9 @@ def row_with(snapshot, text):
 
 
 def check_state_kept(run, adapter):
+    # DOSBox creates the redirected file either way; only a true IF writes into it.
+    check(not run.exists(NONZERO_EXIT) or not run.read(NONZERO_EXIT).strip(),
+          "SLINGER ended with a non-zero exit code")
     before = d.parse_state(run.read("BEFORE.BIN"))
     after = d.parse_state(run.read("AFTER.BIN"))
     check(before.vectors == after.vectors,
@@ -145,7 +150,7 @@ def case_session(args):
             "%s %s" % (BETA, BETA_TAIL),
             "STATE BEFORE.BIN",
             "DUMPMEM MEMORY.BIN",
-            "SLINGER",
+            *RUN_SLINGER,
             "STATE AFTER.BIN",
             "ROBOT /F LOG.BIN",
         ])
@@ -222,7 +227,7 @@ def case_many(args, tsrs, refused):
         run.add_file("TSR\\T%02d.COM" % i, run.tool("TSR.COM"))
     try:
         run.run(["ROBOT SCRIPT.BIN"] + load_tsrs(tsrs) +
-                ["STATE BEFORE.BIN", "SLINGER", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+                ["STATE BEFORE.BIN", *RUN_SLINGER, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
         log = fetch(run, 3)                    # start, the message or overview, the end
         shown = log.snapshots[1]
         if refused:
@@ -252,7 +257,7 @@ def case_chain(args):
     run.add_file("BREAKLOL.COM", run.tool("BREAKLOL.COM"))
     run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
     try:
-        run.run(["ROBOT SCRIPT.BIN", ALPHA, "STATE BEFORE.BIN", "BREAKLOL", "SLINGER",
+        run.run(["ROBOT SCRIPT.BIN", ALPHA, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
                  "BREAKLOL /R", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
         log = fetch(run, 3)
         shown, final = log.snapshots[1], log.snapshots[2]
