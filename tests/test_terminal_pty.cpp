@@ -505,13 +505,16 @@ TEST(TerminalProgram, RefusesUnusableTerminalsAndLocales) {
     };
     Environment cLocale = baseEnvironment("xterm-256color");
     cLocale["LC_ALL"] = "C";
+    Environment latin1 = baseEnvironment("xterm-256color");
+    latin1["LC_ALL"] = "de_DE.ISO-8859-1";
     Environment noTerm = baseEnvironment("xterm-256color");
     noTerm.erase("TERM");
     const Case cases[] = {
         {"unknown TERM", baseEnvironment("no-such-terminal"), "no-such-terminal"},
         {"TERM without cursor addressing", baseEnvironment("dumb"), "cannot position the cursor"},
         {"no TERM", noTerm, "TERM"},
-        {"a locale that is not UTF-8", cLocale, "UTF-8"},
+        {"the C locale", cLocale, "not UTF-8"},
+        {"a Latin-1 locale, installed or not", latin1, "not UTF-8"},
     };
     for (const Case& c : cases) {
         PtyProgram p({}, c.env, pageRows, pageColumns, true);
@@ -522,4 +525,17 @@ TEST(TerminalProgram, RefusesUnusableTerminalsAndLocales) {
         EXPECT_TRUE(sameModes(p.modesBefore, p.modesNow())) << c.what;
         EXPECT_FALSE(p.oracle.alternateScreen()) << c.what;
     }
+}
+
+TEST(TerminalProgram, AUtf8LocaleThatIsNotInstalledStillCounts) {
+    Environment env = baseEnvironment("xterm-256color");
+    env["LC_ALL"] = "nl_NL.UTF-8";
+    PtyProgram p({}, env);
+    ASSERT_TRUE(p.waitFor([&] { return p.oracle.screenText().find("SLINGERPOTVAST") != std::string::npos; }))
+        << p.oracle.screenText();
+    p.type(" ");
+    ASSERT_TRUE(p.waitFor([&] { return p.oracle.screenText().find("[Esc] Einde") != std::string::npos; }));
+    p.type(escKey);
+    ASSERT_TRUE(p.waitForEnd());
+    EXPECT_TRUE(exitedWith(p.status(), 0));
 }

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -63,6 +64,10 @@ public:
     void keyboardIdle(SimulatedPc& pc) override { service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep); }
     void delayBegins(SimulatedPc& pc) override { service(pc, false); }
     void programEnds(SimulatedPc& pc, int) override { refresh(pc); }
+    // The program watches the clock (a delay, the wait for the last tone): keep the screen,
+    // the bell and the keyboard going, and sleep until the next tick instead of spinning.
+    // Called by the simulated PC's clock reads once Frontend declares it.
+    void clockPolled(SimulatedPc& pc) { service(pc, true); }
 
 private:
     void service(SimulatedPc& pc, bool mayWait);
@@ -152,10 +157,26 @@ void TerminalFrontend::service(SimulatedPc& pc, bool mayWait) {
     }
 }
 
-bool isUtf8Locale() {
-    std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+bool namesUtf8(const char* locale) {
+    std::string s = locale;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+}
+
+// The terminal speaks what the locale says. A UTF-8 locale that is asked for but not
+// installed (LANG=en_US.UTF-8 on a minimal system) still says UTF-8.
+bool isUtf8Locale(std::string& codeset) {
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(name);
+            if (value == nullptr || *value == '\0') continue;
+            codeset = value;
+            return namesUtf8(value);
+        }
+    }
+    const char* set = nl_langinfo(CODESET);
+    codeset = set != nullptr ? set : "unknown";
+    return codeset == "UTF-8";
 }
 
 int refuse(const std::string& message) {
@@ -170,8 +191,9 @@ int runInTerminal(SimulatedPc& pc) {
         return refuse("standard input and output must be a terminal; without one, --screens prints the screens "
                       "and --list the resident programs");
     }
-    if (!isUtf8Locale()) {
-        return refuse(std::string("the locale's character set is ") + nl_langinfo(CODESET) +
+    std::string codeset;
+    if (!isUtf8Locale(codeset)) {
+        return refuse("the locale's character set is " + codeset +
                       ", not UTF-8; set LANG or LC_ALL to a UTF-8 locale, for example C.UTF-8");
     }
     TerminalCaps caps;
