@@ -144,12 +144,11 @@ void SimulatedPc::delayBegins() {
 
 bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
     uint32_t t = now();
+    // Tones play one after another, so the log is in order of start: the ones still
+    // waiting are at its end, and the last one ends last.
     size_t waiting = 0;
-    uint32_t end = t;
-    for (const Tone& tone : tones_) {
-        if (tone.startTick > t) ++waiting;
-        end = std::max(end, tone.startTick + tone.ticks);
-    }
+    for (auto tone = tones_.rbegin(); tone != tones_.rend() && tone->startTick > t; ++tone) ++waiting;
+    uint32_t end = tones_.empty() ? t : std::max(t, tones_.back().startTick + tones_.back().ticks);
     if (waiting >= toneQueueCapacity) {
         if (!realClock_) subticks_ += 1;
         return false;
@@ -162,10 +161,7 @@ bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
 bool SimulatedPc::tonesPending() {
     if (!realClock_) subticks_ += 1;
     uint32_t t = now();
-    for (const Tone& tone : tones_) {
-        if (tone.startTick + tone.ticks > t) return true;
-    }
-    return false;
+    return !tones_.empty() && tones_.back().startTick + tones_.back().ticks > t;
 }
 
 void SimulatedPc::exitProgram(int code) {
