@@ -70,6 +70,12 @@ const Case cases[] = {
     {"characters outside CP437 dropped", "\xE2\x82\xAC" "a", {keyA}},
     {"control-range glyphs are not keys", "\xE2\x98\xBA" "a", {keyA}},
     {"Esc then a sequence", "\x1B\x1B[A", {esc, up}},
+    // As captured from tmux 3.3 for F1 S-F1 C-F1 F5 F11 Up C-Left Home End PPage IC DC BTab M-x.
+    {"tmux", "\x1BOP\x1B[1;2P\x1B[1;5P\x1B[15~\x1B[23~\x1B[A\x1B[1;5D\x1B[1~\x1B[4~\x1B[5~\x1B[2~\x1B[3~\x1B[Z\x1Bx",
+     {f1, 0x5400, 0x5E00, 0x3F00, 0x8500, up, 0x7300, 0x4700, 0x4F00, 0x4900, 0x5200, 0x5300, 0x0F00, 0x2D00}},
+    // As captured from GNU screen 4.9 for F1 S-F1 F5 Up Home End PPage IC DC.
+    {"GNU screen", "\x1BOP\x1B[1;2P\x1B[15~\x1B[A\x1B[1~\x1B[4~\x1B[5~\x1B[2~\x1B[3~",
+     {f1, 0x5400, 0x3F00, up, 0x4700, 0x4F00, 0x4900, 0x5200, 0x5300}},
 };
 
 }  // namespace
