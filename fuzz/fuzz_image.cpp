@@ -1,0 +1,96 @@
+// fuzz-image: the host's image loader and list-of-lists search on arbitrary files, then
+// the --list scan of whatever it accepted. The loader must take the file as it is (up to
+// the address space), and a list of lists it finds must name a first MCB that starts
+// with 4Dh or 5Ah; the listing must end with status 0 or 1.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "platform/host/image_file.h"
+#include "platform/host/listing.h"
+#include "platform/host/simulated_pc.h"
+#include "scan/tables.h"
+
+namespace {
+
+constexpr uint8_t moreBlocks = 0x4D;
+constexpr uint8_t lastBlock = 0x5A;
+
+// The file lives in memory: no disk, no clean-up between runs.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("fuzz-image", 0)) { FUZZ_CHECK(fd_ >= 0); }
+    ~MemoryFile() { ::close(fd_); }
+    std::string holding(const uint8_t* data, size_t size) {
+        FUZZ_CHECK(::ftruncate(fd_, 0) == 0);
+        for (size_t written = 0; written < size;) {
+            ssize_t n = ::pwrite(fd_, data + written, size - written, static_cast<off_t>(written));
+            FUZZ_CHECK(n > 0);
+            written += static_cast<size_t>(n);
+        }
+        return "/proc/self/fd/" + std::to_string(fd_);
+    }
+
+private:
+    int fd_;
+};
+
+uint8_t imageByte(const std::vector<uint8_t>& image, uint32_t linear) {
+    return linear < image.size() ? image[linear] : 0xFF;
+}
+
+uint8_t firstMcbSignature(const std::vector<uint8_t>& image, SegmentOffset lol) {
+    uint16_t wordOffset = static_cast<uint16_t>(lol.offset - 2);
+    auto at = [&](uint16_t offset) { return imageByte(image, uint32_t{lol.segment} * 16 + offset); };
+    uint16_t first = static_cast<uint16_t>(at(wordOffset) | (at(static_cast<uint16_t>(wordOffset + 1)) << 8));
+    return imageByte(image, uint32_t{first} * 16);
+}
+
+// A null stream: the listing's text is not looked at, only that it ends.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemoryFile file;
+    std::string path = file.holding(data, size);
+    size_t kept = size < SimulatedPc::addressLimit ? size : SimulatedPc::addressLimit;
+    std::vector<uint8_t> bytes(data, data + kept);
+
+    std::optional<SegmentOffset> found = findListOfLists(bytes);
+    if (found) {
+        uint8_t signature = firstMcbSignature(bytes, *found);
+        FUZZ_CHECK(signature == moreBlocks || signature == lastBlock);
+    }
+
+    SimulatedPc pc;
+    std::string error;
+    bool loaded = loadImageFile(path, std::nullopt, pc, error);
+    FUZZ_CHECK(loaded == (size > 0 && found.has_value()));
+    FUZZ_CHECK(loaded == error.empty());
+    if (!loaded) return 0;
+    FUZZ_CHECK(pc.image().size() == kept);
+    FUZZ_CHECK(std::equal(pc.image().begin(), pc.image().end(), data));
+    FUZZ_CHECK(pc.lolSegment() == found->segment && pc.lolOffset() == found->offset);
+
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    std::ostream err(&nothing);
+    int status = printListing(pc, out, err);
+    FUZZ_CHECK(status == 0 || status == 1);
+    FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
+    FUZZ_CHECK(pc.offPageCellAccesses() == 0);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// fuzz-scan: the whole scan (walk, naming, program table) on a laid-out memory image,
+// then the table invariants, checked against a fresh walk of the same memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "check.h"
+#include "console/console.h"
+#include "console/fault.h"
+#include "memory_layout.h"
+#include "platform/host/simulated_pc.h"
+#include "scan/scan.h"
+#include "scan/tables.h"
+#include "scan_properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryLayout layout = decodeLayout(data, size);
+    SimulatedPc pc;
+    layout.install(pc);
+    installFaultPolicy();
+    clearTables();
+    initScreen();
+    bool scanned = scanMemory();
+    checkScanProperties(scanned);
+    FUZZ_CHECK(faultCount() == 0);
+    FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
+    FUZZ_CHECK(pc.offPageCellAccesses() == 0);
+    return 0;
+}

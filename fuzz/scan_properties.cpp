@@ -1,0 +1,144 @@
+#include "scan_properties.h"
+
+#include <cstdint>
+
+#include "check.h"
+#include "console/text.h"
+#include "scan/dos_layout.h"
+#include "scan/dos_memory.h"
+#include "scan/name_pool.h"
+#include "scan/segments.h"
+#include "scan/tables.h"
+
+namespace {
+
+uint16_t firstMcb() {
+    uint16_t segment = 0, offset = 0;
+    getListOfLists(segment, offset);
+    return readMemoryWord(segment, static_cast<uint16_t>(offset - firstMcbBeforeListOffset));
+}
+
+uint16_t nextMcb(uint16_t mcb) { return static_cast<uint16_t>(mcb + readMemoryWord(mcb, mcbSizeOffset) + 1); }
+
+bool isPsp(uint16_t segment) { return readMemoryWord(segment, pspSignatureOffset) == PSP_SIGNATURE; }
+
+bool isShell(NameRef name) { return sameText(nameText(name), nameText(shellName)); }
+
+// Where the path marker 01h 00h stands in the environment, as a plain search finds it:
+// starting positions 0 .. 16n - 2, n the environment MCB's size word; n = 0 and sizes
+// that reach 32 KB and more (modulo 64 KB) scan nothing. -1: no marker.
+int32_t markerOffset(uint16_t environment) {
+    uint16_t paragraphs = readMemoryWord(static_cast<uint16_t>(environment - 1), mcbSizeOffset);
+    int32_t positions = int32_t{static_cast<int16_t>(static_cast<uint16_t>(paragraphs * 16u - 1))};
+    for (int32_t p = 0; p < positions; ++p) {
+        if (readMemoryByte(environment, static_cast<uint16_t>(p)) == pathMarkerLow &&
+            readMemoryByte(environment, static_cast<uint16_t>(p + 1)) == pathMarkerHigh) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+// The name is the path behind the marker, upper-cased, perhaps cut short (its 00h, the
+// copy's length bound or a full name pool end it).
+bool isPathAt(Text name, uint16_t environment, uint16_t offset) {
+    if (name.length > maxPathLength) return false;
+    for (int16_t i = 0; i < name.length; ++i) {
+        uint8_t byte = readMemoryByte(environment, static_cast<uint16_t>(offset + i));
+        if (byte == 0 || name.at(i) != upperCaseByte(byte)) return false;
+    }
+    return true;
+}
+
+// One row against the MCB it stands for.
+void checkBlockRow(int16_t b, uint16_t mcb, bool last) {
+    const MemoryBlock& row = blockTable[b];
+    uint16_t owner = readMemoryWord(mcb, mcbOwnerOffset);
+    uint16_t paragraphs = readMemoryWord(mcb, mcbSizeOffset);
+    FUZZ_CHECK(row.ownerSegment == storedSegment(owner));
+    // The host's running program is not in the image: freeParagraphs is 1.
+    uint16_t counted = last ? static_cast<uint16_t>(paragraphs - 1) : paragraphs;
+    FUZZ_CHECK(row.sizeBytes == paragraphBytes * int32_t{counted});
+    bool program = owner != freeOwner && isPsp(owner);
+    int32_t environment = program ? storedSegment(readMemoryWord(owner, pspEnvironmentOffset)) : 0;
+    FUZZ_CHECK(row.environmentSegment == environment);
+    Text name = nameText(row.name);
+    if (owner == freeOwner) {
+        FUZZ_CHECK(sameText(name, nameText(freeBlockName)));
+    } else if (!program) {
+        FUZZ_CHECK(sameText(name, nameText(dosName)));
+    } else if (environment == 0) {
+        FUZZ_CHECK(isShell(row.name));
+    } else {
+        int32_t marker = markerOffset(toSegment(environment));
+        if (marker < 0) {
+            FUZZ_CHECK(isShell(row.name));
+        } else {
+            FUZZ_CHECK(isPathAt(name, toSegment(environment), static_cast<uint16_t>(marker + 2)));
+        }
+    }
+}
+
+void checkChain() {
+    FUZZ_CHECK(blockCount >= 1 && blockCount <= MAX_BLOCKS);
+    uint16_t mcb = firstMcb();
+    FUZZ_CHECK(readMemoryByte(mcb, mcbSignatureOffset) == moreBlocksSignature);
+    for (int16_t b = 1; b <= blockCount; ++b) {
+        bool last = b == blockCount;
+        FUZZ_CHECK((readMemoryByte(mcb, mcbSignatureOffset) == lastBlockSignature) == last);
+        checkBlockRow(b, mcb, last);
+        mcb = nextMcb(mcb);
+    }
+}
+
+bool isApplicationBlock(const MemoryBlock& block) { return block.environmentSegment != 0 && !isShell(block.name); }
+
+void checkProgramTable() {
+    FUZZ_CHECK(programCount >= 0 && programCount <= blockCount);
+    int16_t previousFirstBlock = 0;
+    for (int16_t p = 1; p <= programCount; ++p) {
+        const ProgramEntry& entry = programTable[p];
+        FUZZ_CHECK(entry.environmentSegment != 0);
+        FUZZ_CHECK(!isShell(entry.name));
+        for (int16_t q = 1; q < p; ++q) FUZZ_CHECK(programTable[q].pspSegment != entry.pspSegment);
+        int32_t sum = 0;
+        int16_t firstBlock = 0;
+        for (int16_t b = 1; b <= blockCount; ++b) {
+            if (blockTable[b].ownerSegment != entry.pspSegment) continue;
+            sum += blockTable[b].sizeBytes;
+            if (firstBlock == 0) firstBlock = b;
+        }
+        FUZZ_CHECK(entry.sizeBytes == sum);
+        FUZZ_CHECK(firstBlock > previousFirstBlock);
+        FUZZ_CHECK(entry.environmentSegment == blockTable[firstBlock].environmentSegment);
+        previousFirstBlock = firstBlock;
+    }
+    // Every application block belongs to a row.
+    for (int16_t b = 1; b <= blockCount; ++b) {
+        if (!isApplicationBlock(blockTable[b])) continue;
+        bool listed = false;
+        for (int16_t p = 1; p <= programCount && !listed; ++p) listed = programTable[p].pspSegment == blockTable[b].ownerSegment;
+        FUZZ_CHECK(listed);
+    }
+}
+
+// Refused: the first block is no 'M' block, or no 'Z' block within MAX_BLOCKS blocks.
+void checkRefusal() {
+    uint16_t mcb = firstMcb();
+    if (readMemoryByte(mcb, mcbSignatureOffset) != moreBlocksSignature) return;
+    for (int16_t b = 1; b <= MAX_BLOCKS; ++b) {
+        FUZZ_CHECK(readMemoryByte(mcb, mcbSignatureOffset) != lastBlockSignature);
+        mcb = nextMcb(mcb);
+    }
+}
+
+}  // namespace
+
+void checkScanProperties(bool scanned) {
+    if (!scanned) {
+        checkRefusal();
+        return;
+    }
+    checkChain();
+    checkProgramTable();
+}
