@@ -49,10 +49,10 @@ ColourMode colourModeFor(const TerminalCaps& caps, bool monochromeAdapter) {
 }
 
 std::string tooSmallMessage(int rows, int columns) {
-    return "Het venster is te klein. Slingerpotvast heeft " + std::to_string(TerminalCaps::pageColumns) +
-           " kolommen en " + std::to_string(TerminalCaps::pageRows) + " regels nodig; nu zijn het er " +
-           std::to_string(columns) + " bij " + std::to_string(rows) +
-           ". Maak het venster groter, of druk op Esc om te stoppen.";
+    return "Het venster is te klein: slingerpotvast heeft minstens " + std::to_string(TerminalCaps::pageColumns) +
+           " kolommen en " + std::to_string(TerminalCaps::pageRows) + " regels nodig; dit venster is " +
+           std::to_string(columns) + " kolommen breed en " + std::to_string(rows) +
+           " regels hoog. Maak het venster groter, of druk op Esc om te stoppen.";
 }
 
 class TerminalFrontend : public Frontend {
