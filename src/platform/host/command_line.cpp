@@ -131,9 +131,12 @@ std::string usageText() {
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
-           "Keys: the letter of a program opens its details, F1 shows help, Esc goes back\n"
-           "and ends the program.\n"
-           "Exit status: 0 after a run, 1 for an image that cannot be used, 2 for a usage error.\n";
+           "Without --screens or --list the program runs interactively in this terminal\n"
+           "(at least 80x25, UTF-8 locale). Keys: the letter of a program opens its\n"
+           "details, F1 shows help, Esc goes back and ends the program.\n"
+           "\n"
+           "Exit status: 0 after a run, 1 for an image that cannot be used or no usable\n"
+           "terminal, 2 for a usage error.\n";
 }
 
 std::string versionText() { return std::string("slingerpotvast ") + SLINGER_VERSION + "\n"; }

@@ -10,8 +10,6 @@
 
 namespace {
 
-SimulatedPc* currentPc = nullptr;
-
 uint64_t monotonicNs() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -22,19 +20,16 @@ constexpr uint16_t blankCell = 0x0720;
 
 }  // namespace
 
-SimulatedPc::SimulatedPc() : previous_(currentPc) {
+SimulatedPc::SimulatedPc() : previous_(current_) {
     for (auto& cell : page_) cell = blankCell;
-    currentPc = this;
+    current_ = this;
 }
 
-SimulatedPc::~SimulatedPc() { currentPc = previous_; }
+SimulatedPc::~SimulatedPc() { current_ = previous_; }
 
-SimulatedPc& SimulatedPc::current() {
-    if (currentPc == nullptr) {
-        std::fputs("slingerpotvast: no simulated PC\n", stderr);
-        std::abort();
-    }
-    return *currentPc;
+void SimulatedPc::noCurrentPc() {
+    std::fputs("slingerpotvast: no simulated PC\n", stderr);
+    std::abort();
 }
 
 void SimulatedPc::setImage(std::vector<uint8_t> image) {
@@ -57,14 +52,7 @@ void SimulatedPc::useRealClock() {
     realStartNs_ = monotonicNs();
 }
 
-uint8_t SimulatedPc::readLinear(uint32_t linear) const {
-    uint32_t base = pageLinear();
-    if (linear >= base && linear < base + 4000) {
-        uint32_t at = linear - base;
-        uint16_t cell = page_[at / 2];
-        return static_cast<uint8_t>((at & 1) ? cell >> 8 : cell & 0xFF);
-    }
-    if (linear < image_.size()) return image_[linear];
+uint8_t SimulatedPc::pastImage(uint32_t linear) const {
     if (linear >= addressLimit) ++readsOutside_;
     return 0xFF;
 }
@@ -133,8 +121,13 @@ uint32_t SimulatedPc::now() const {
     return static_cast<uint32_t>(subticks_ / subticksPerTick);
 }
 
-uint16_t SimulatedPc::tickCount() {
+void SimulatedPc::clockPolled() {
     if (!realClock_) subticks_ += 1;
+    if (frontend_ != nullptr) frontend_->clockPolled(*this);
+}
+
+uint16_t SimulatedPc::tickCount() {
+    clockPolled();
     return static_cast<uint16_t>(now() & 0xFFFF);
 }
 
@@ -150,7 +143,7 @@ bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
     for (auto tone = tones_.rbegin(); tone != tones_.rend() && tone->startTick > t; ++tone) ++waiting;
     uint32_t end = tones_.empty() ? t : std::max(t, tones_.back().startTick + tones_.back().ticks);
     if (waiting >= toneQueueCapacity) {
-        if (!realClock_) subticks_ += 1;
+        clockPolled();
         return false;
     }
     tones_.push_back(Tone{divisor, ticks, end});
@@ -159,7 +152,7 @@ bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
 }
 
 bool SimulatedPc::tonesPending() {
-    if (!realClock_) subticks_ += 1;
+    clockPolled();
     uint32_t t = now();
     return !tones_.empty() && tones_.back().startTick + tones_.back().ticks > t;
 }

@@ -17,6 +17,8 @@ public:
     // The program found the keyboard buffer empty; emptyPollsInARow counts since the last key.
     virtual void keyboardIdle(SimulatedPc&) {}
     virtual void delayBegins(SimulatedPc&) {}
+    // The program read the clock or the tone queue while it waits on time.
+    virtual void clockPolled(SimulatedPc&) {}
     virtual void programEnds(SimulatedPc&, int) {}
 };
 
@@ -45,7 +47,11 @@ public:
     SimulatedPc(const SimulatedPc&) = delete;
     SimulatedPc& operator=(const SimulatedPc&) = delete;
 
-    static SimulatedPc& current();
+    // Inline: every byte the scan reads comes through here.
+    static SimulatedPc& current() {
+        if (current_ == nullptr) noCurrentPc();
+        return *current_;
+    }
 
     // Configuration.
     void setImage(std::vector<uint8_t> image);  // only the first addressLimit bytes are kept
@@ -56,7 +62,16 @@ public:
     void setStartMode(uint8_t mode) { mode_ = mode; }
 
     // Memory.
-    uint8_t readLinear(uint32_t linear) const;
+    // The display's page shadows the image; past the image's end every byte is FFh.
+    uint8_t readLinear(uint32_t linear) const {
+        uint32_t inPage = linear - pageLinear();
+        if (inPage < pageBytes) {
+            uint16_t cell = page_[inPage / 2];
+            return static_cast<uint8_t>((inPage & 1) ? cell >> 8 : cell & 0xFF);
+        }
+        if (linear < image_.size()) return image_[linear];
+        return pastImage(linear);
+    }
     uint16_t lolSegment() const { return lolSegment_; }
     uint16_t lolOffset() const { return lolOffset_; }
     const std::vector<uint8_t>& image() const { return image_; }
@@ -111,6 +126,12 @@ public:
     [[noreturn]] void exitProgram(int code);
 
 private:
+    void clockPolled();  // virtual time moves on; the front end may sleep or repaint
+    static constexpr uint32_t pageBytes = 4000;
+    [[noreturn]] static void noCurrentPc();
+    uint8_t pastImage(uint32_t linear) const;
+
+    static inline SimulatedPc* current_ = nullptr;
     std::vector<uint8_t> image_;
     uint16_t lolSegment_ = 0;
     uint16_t lolOffset_ = 0;

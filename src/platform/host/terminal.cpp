@@ -67,7 +67,7 @@ public:
     // The program watches the clock (a delay, the wait for the last tone): keep the screen,
     // the bell and the keyboard going, and sleep until the next tick instead of spinning.
     // Called by the simulated PC's clock reads once Frontend declares it.
-    void clockPolled(SimulatedPc& pc) { service(pc, true); }
+    void clockPolled(SimulatedPc& pc) override { service(pc, true); }
 
 private:
     void service(SimulatedPc& pc, bool mayWait);
