@@ -88,10 +88,12 @@ def median_run(command, runs=40):
 image = os.path.join(work, "demo-1mb.img")
 listing = median_run([os.path.join(build, "slingerpotvast"), "--image", image, "--list"])
 cat = median_run(["cat", image])  # stdout is /dev/null, as for the listing
+start_up = median_run([os.path.join(build, "slingerpotvast"), "--version"])
 print("Whole process, 1 MB image (median of 40 runs)")
 print("  %-24s %7.2f ms" % ("slingerpotvast --list", listing * 1000))
 print("  %-24s %7.2f ms" % ("cat FILE > /dev/null", cat * 1000))
 print("  %-24s %7.2f" % ("ratio", listing / cat))
+print("  %-24s %7.2f ms  (start-up and dynamic linking alone)" % ("slingerpotvast --version", start_up * 1000))
 
 if dos:
     com = os.path.join(build, "SLINGER.COM")
