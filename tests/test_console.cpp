@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/fault.h"
@@ -250,6 +251,16 @@ TEST(ConsoleStart, TypeAheadIsThrownAwayAndVideoSegmentFound) {
         EXPECT_EQ(cellChar(1, 1), ' ');
         EXPECT_EQ(cellAttribute(1, 1), 0x07);
     }
+}
+
+TEST(ConsoleStart, AColourAdapterIgnoresWhatADumpHoldsInTheMonochromeWindow) {
+    SimulatedPc pc;
+    std::vector<uint8_t> image(0xB0002, 0);
+    image[0xB0000] = 'H';  // as if a monochrome page stood there
+    pc.setImage(image);
+    initScreen();
+    EXPECT_EQ(videoSegment, colourSegment);
+    EXPECT_EQ(pc.readLinear(0xB0000), 0xFF);
 }
 
 TEST(ConsoleStart, ModeIsSetOnlyWhenDifferentAndPutBackAtTheEnd) {

@@ -38,6 +38,7 @@ public:
     static constexpr uint32_t addressLimit = 0x10FFF0;  // FFFF:FFFF + 1
     static constexpr uint32_t colourPageLinear = 0xB8000;
     static constexpr uint32_t monoPageLinear = 0xB0000;
+    static constexpr uint32_t monoWindowBytes = 0x8000;  // B000:0000..B000:7FFF
     static constexpr int idlePollsBeforeKey = 50;  // a flush loop never gets this far
     static constexpr uint32_t subticksPerTick = 8;  // virtual clock: each poll costs 1/8 tick
     static constexpr size_t toneQueueCapacity = 16;
@@ -62,13 +63,15 @@ public:
     void setStartMode(uint8_t mode) { mode_ = mode; }
 
     // Memory.
-    // The display's page shadows the image; past the image's end every byte is FFh.
+    // The display's page shadows the image; past the image's end every byte is FFh. A colour
+    // adapter leaves the monochrome window empty, whatever a dump holds there.
     uint8_t readLinear(uint32_t linear) const {
         uint32_t inPage = linear - pageLinear();
         if (inPage < pageBytes) {
             uint16_t cell = page_[inPage / 2];
             return static_cast<uint8_t>((inPage & 1) ? cell >> 8 : cell & 0xFF);
         }
+        if (!mono_ && linear - monoPageLinear < monoWindowBytes) return 0xFF;
         if (linear < image_.size()) return image_[linear];
         return pastImage(linear);
     }
