@@ -98,8 +98,6 @@ public:
     // Cell accesses the pc:: seam refused or cut short because they ran off the page.
     uint64_t offPageCellAccesses() const { return offPageAccesses_; }
     void countOffPageCellAccess() { ++offPageAccesses_; }
-    int hardwareCursorRow() const { return cursorRow0_; }
-    int hardwareCursorColumn() const { return cursorColumn0_; }
     void setHardwareCursor(int row0, int col0) { cursorRow0_ = row0; cursorColumn0_ = col0; }
     // Render the page: 25 rows of UTF-8 glyphs, trailing blanks dropped; attributes as hex.
     std::string screenText() const;
