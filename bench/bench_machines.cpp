@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "console/fault.h"
-#include "platform/host/image_builder.h"
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
 #include "views/views.h"

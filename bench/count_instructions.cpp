@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bench_machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/scan.h"
 #include "views/views.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 
 int main(int argc, char** argv) {
     constexpr size_t megabyte = 0x100000;

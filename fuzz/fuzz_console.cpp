@@ -11,7 +11,7 @@
 #include "console_operations.h"
 #include "console/console.h"
 #include "console/fault.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

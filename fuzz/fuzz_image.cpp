@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/host/image_file.h"
-#include "platform/host/listing.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_file.h"
+#include "platform/host/cli/listing.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/tables.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/fault.h"
 #include "memory_layout.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/tables.h"
 #include "shell/program.h"
 

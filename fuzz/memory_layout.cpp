@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

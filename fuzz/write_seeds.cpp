@@ -13,9 +13,9 @@
 
 #include "console_operations.h"
 #include "memory_layout.h"
-#include "platform/host/image_builder.h"
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "test_hostile_images.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/batch_screens.h"
-#include "platform/host/image_builder.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/cli/batch_screens.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 
 struct RunResult {
     int status = -1;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/host/cp437.h"
+#include "platform/host/pc/cp437.h"
 
 std::string attributeRuns(const SimulatedPc& pc, int r) {
     std::string out;

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/fault.h"
-#include "platform/host/image_builder.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/name_pool.h"
 #include "scan/segments.h"
 #include "scan/tables.h"

@@ -1,8 +1,8 @@
 // Key names and the options of the command line.
 #include <gtest/gtest.h>
 
-#include "platform/host/command_line.h"
-#include "platform/host/key_names.h"
+#include "platform/host/cli/command_line.h"
+#include "platform/host/pc/key_names.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/fault.h"
 #include "console/pc.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

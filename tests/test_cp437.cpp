@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/host/cp437.h"
+#include "platform/host/pc/cp437.h"
 
 namespace {
 

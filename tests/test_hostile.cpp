@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/fault.h"
-#include "platform/host/image_file.h"
-#include "platform/host/key_names.h"
+#include "platform/host/pc/image_file.h"
+#include "platform/host/pc/key_names.h"
 #include "run_fixture.h"
 #include "scan/tables.h"
 #include "screen_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/image_builder.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace hostile {
 

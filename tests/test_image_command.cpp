@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/image_builder.h"
+#include "platform/host/pc/image_builder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/image_builder.h"
-#include "platform/host/image_file.h"
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/image_file.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/image_builder.h"
-#include "platform/host/listing.h"
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/cli/listing.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

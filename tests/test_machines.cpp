@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_memory.h"
 #include "scan/scan.h"
 #include "scan/segments.h"

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "shell/program.h"
-#include "platform/host/key_names.h"
+#include "platform/host/pc/key_names.h"
 #include "run_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/host/image_builder.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_memory.h"
 #include "scan/name_pool.h"
 #include "scan/scan.h"

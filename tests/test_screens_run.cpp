@@ -2,7 +2,7 @@
 // program waits for each key.
 #include "console/fault.h"
 #include "help/help.h"
-#include "platform/host/machines.h"
+#include "platform/host/pc/machines.h"
 #include "screen_fixture.h"
 #include "shell/program.h"
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/cp437.h"
-#include "platform/host/terminal_caps.h"
-#include "platform/host/terminal_painter.h"
-#include "platform/host/terminal_style.h"
+#include "platform/host/pc/cp437.h"
+#include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_painter.h"
+#include "platform/host/terminal/terminal_style.h"
 #include "test_terminal_oracle.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/image_builder.h"
+#include "platform/host/pc/image_builder.h"
 #include "test_terminal_oracle.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/key_names.h"
+#include "platform/host/pc/key_names.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal_caps.h"
-#include "platform/host/terminal_style.h"
+#include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_style.h"
 
 class TerminalPainter {
 public:

@@ -1,9 +1,9 @@
-#include "platform/host/command_line.h"
+#include "platform/host/cli/command_line.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/host/key_names.h"
+#include "platform/host/pc/key_names.h"
 
 #ifndef SLINGER_VERSION
 #define SLINGER_VERSION "0"

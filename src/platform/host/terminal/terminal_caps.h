@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/key_decoder.h"
+#include "platform/host/terminal/key_decoder.h"
 
 struct TerminalCaps {
     static constexpr int pageRows = 25;

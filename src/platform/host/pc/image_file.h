@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/command_line.h"
+#include "platform/host/pc/segment_offset.h"
 
 class SimulatedPc;
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/key_decoder.h"
-#include "platform/host/key_names.h"
-#include "platform/host/terminal_caps.h"
-#include "platform/host/terminal_painter.h"
-#include "platform/host/terminal_session.h"
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/pc/key_names.h"
+#include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_painter.h"
+#include "platform/host/terminal/terminal_session.h"
 #include "shell/program.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/host/terminal_painter.h"
+#include "platform/host/terminal/terminal_painter.h"
 
-#include "platform/host/cp437.h"
+#include "platform/host/pc/cp437.h"
 
 namespace {
 

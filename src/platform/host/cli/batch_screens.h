@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 class BatchScreens : public Frontend {
 public:

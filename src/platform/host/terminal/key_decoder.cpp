@@ -1,10 +1,10 @@
-#include "platform/host/key_decoder.h"
+#include "platform/host/terminal/key_decoder.h"
 
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/host/cp437.h"
-#include "platform/host/key_names.h"
+#include "platform/host/pc/cp437.h"
+#include "platform/host/pc/key_names.h"
 
 namespace {
 

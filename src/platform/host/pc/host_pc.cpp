@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/pc.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace pc {
 

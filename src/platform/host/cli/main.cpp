@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/batch_screens.h"
-#include "platform/host/command_line.h"
-#include "platform/host/image_file.h"
-#include "platform/host/key_names.h"
-#include "platform/host/listing.h"
-#include "platform/host/machines.h"
-#include "platform/host/simulated_pc.h"
-#include "platform/host/terminal.h"
+#include "platform/host/cli/batch_screens.h"
+#include "platform/host/cli/command_line.h"
+#include "platform/host/pc/image_file.h"
+#include "platform/host/pc/key_names.h"
+#include "platform/host/cli/listing.h"
+#include "platform/host/pc/machines.h"
+#include "platform/host/pc/simulated_pc.h"
+#include "platform/host/terminal/terminal.h"
 
 int main(int argc, char** argv) {
     CommandLine line;

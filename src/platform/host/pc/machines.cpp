@@ -1,10 +1,10 @@
-#include "platform/host/machines.h"
+#include "platform/host/pc/machines.h"
 
 #include <functional>
 #include <utility>
 
-#include "platform/host/image_builder.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The one file that talks to curses: the terminfo entry of TERM, read once.
-#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal/terminal_caps.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/host/key_names.h"
+#include "platform/host/pc/key_names.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/image_file.h"
+#include "platform/host/pc/image_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

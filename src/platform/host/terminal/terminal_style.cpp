@@ -1,4 +1,4 @@
-#include "platform/host/terminal_style.h"
+#include "platform/host/terminal/terminal_style.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/host/pc/cp437.h"
 
 namespace {
 

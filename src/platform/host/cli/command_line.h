@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-struct SegmentOffset {
-    uint16_t segment;
-    uint16_t offset;
-};
+#include "platform/host/pc/segment_offset.h"
 
 struct CommandLine {
     std::string machine = "demo";

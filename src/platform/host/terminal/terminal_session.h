@@ -5,7 +5,7 @@
 // handler restores the terminal and then raises the signal again.
 #include <string>
 
-#include "platform/host/terminal_caps.h"
+#include "platform/host/terminal/terminal_caps.h"
 
 class TerminalSession {
 public:

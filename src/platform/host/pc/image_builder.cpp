@@ -1,8 +1,8 @@
-#include "platform/host/image_builder.h"
+#include "platform/host/pc/image_builder.h"
 
 #include <stdexcept>
 
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/host/listing.h"
+#include "platform/host/cli/listing.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-#include "platform/host/cp437.h"
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/cp437.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/scan.h"

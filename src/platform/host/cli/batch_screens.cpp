@@ -1,4 +1,4 @@
-#include "platform/host/batch_screens.h"
+#include "platform/host/cli/batch_screens.h"
 
 #include "shell/program.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The interactive program: the simulated PC shown in the Linux terminal it was started in.
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 
 // Runs the whole program interactively; returns the exit status (1 with a message on
 // standard error when there is no usable terminal).

@@ -1,4 +1,4 @@
-#include "platform/host/terminal_session.h"
+#include "platform/host/terminal/terminal_session.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

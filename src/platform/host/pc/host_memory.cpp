@@ -1,5 +1,5 @@
 // DosMemory on the simulated PC: linear = segment * 16 + offset, no wrap at 1 MB.
-#include "platform/host/simulated_pc.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_memory.h"
 
 uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
