@@ -1,20 +1,16 @@
 #include "console/console.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
+#include "views/detail_layout.h"
 #include "views/frame.h"
 #include "views/views.h"
 
 namespace {
 
-constexpr int16_t stringsFirstRow = 11;
-constexpr int16_t stringsLastRow = 18;
-constexpr int16_t leftColumn = 23;
-constexpr int16_t rightColumn = 53;
-constexpr int16_t parametersRow = 19;
-constexpr int16_t parametersColumn = 22;
+using namespace detailScreen;
 
 // The environment is walked in place, never copied: the copy the display works on is the
 // block's first 16 * P bytes followed by one NUL, bounded so it stays a text (32767 bytes).
