@@ -241,7 +241,6 @@ void delaySeconds(int32_t seconds) {
         return;
     }
     int32_t ticks = seconds * wholeTicksPerSecond + (seconds * tickFractionPer65536 + 32768) / 65536;
-    pc::delayBegins();
     uint16_t last = pc::tickCount();
     for (int32_t seen = 0; seen < ticks;) {
         uint16_t now = pc::tickCount();
