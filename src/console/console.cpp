@@ -7,6 +7,8 @@ uint16_t videoSegment = colourSegment;
 
 namespace {
 
+constexpr int16_t screenCells = screenRows * screenColumns;
+constexpr int16_t lastScrollingRow = 24;
 constexpr uint16_t cursorHiddenBit = 0x2000;  // bit 5 of the start line
 constexpr uint8_t blinkBit = 0x80;
 constexpr uint8_t spaceCode = ' ';
