@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 ensure_packages
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target slingerpotvast >/dev/null
-# The terminal front end needs a UTF-8 locale; C.UTF-8 is on every Debian machine.
+# Any locale works; with none set, C.UTF-8 (on every Debian machine) gives the real glyphs.
 export LANG="${LANG:-C.UTF-8}"
 exec build/slingerpotvast "$@"

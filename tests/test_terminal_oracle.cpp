@@ -59,6 +59,18 @@ OracleCell TerminalOracle::cell(int row0, int column0) const {
     return out;
 }
 
+int TerminalOracle::cursorRow() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int TerminalOracle::cursorColumn() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
 std::string TerminalOracle::rowText(int row0) const {
     std::string out;
     for (int c = 0; c < columns_; ++c) appendUtf8(out, cell(row0, c).glyph);

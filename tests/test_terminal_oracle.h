@@ -31,6 +31,9 @@ public:
     std::string screenText() const;
 
     int bells() const { return bells_; }
+    // The cursor's cell, 0-based.
+    int cursorRow() const;
+    int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
     bool alternateScreen() const { return alternateScreen_; }
     int rows() const { return rows_; }

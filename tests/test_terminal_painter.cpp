@@ -7,6 +7,7 @@
 
 #include "platform/host/pc/cp437.h"
 #include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/host/terminal/terminal_painter.h"
 #include "platform/host/terminal/terminal_style.h"
 #include "test_terminal_oracle.h"
@@ -72,7 +73,8 @@ TEST(TerminalPainter, EveryByteAndAttributeOnBothColourTerminals) {
     for (const Case& k : cases) {
         TerminalCaps caps = capsFor(k.term);
         ASSERT_EQ(caps.colours, k.colours) << k.term;
-        TerminalPainter painter(caps, k.mode);
+        TerminalGlyphs painterGlyphs(caps, true);
+        TerminalPainter painter(caps, k.mode, painterGlyphs);
         uint16_t page[cells];
         fillEverything(page);
         TerminalOracle oracle(25, 80);
@@ -109,8 +111,10 @@ TEST(TerminalPainter, TheProgramsColoursOnBothColourTerminals) {
         uint16_t page[cells];
         fillBlank(page, 0x07);
         put(page, 0, 0, "X", e.attribute);
-        TerminalPainter p16(caps16, ColourMode::sixteen);
-        TerminalPainter p8(caps8, ColourMode::eight);
+        TerminalGlyphs p16Glyphs(caps16, true);
+        TerminalPainter p16(caps16, ColourMode::sixteen, p16Glyphs);
+        TerminalGlyphs p8Glyphs(caps8, true);
+        TerminalPainter p8(caps8, ColourMode::eight, p8Glyphs);
         TerminalOracle o16(25, 80), o8(25, 80);
         o16.feed(paint(p16, page));
         o8.feed(paint(p8, page));
@@ -126,7 +130,8 @@ TEST(TerminalPainter, TheProgramsColoursOnBothColourTerminals) {
 TEST(TerminalPainter, MonochromeKeepsTheScreensReadable) {
     TerminalCaps caps = capsFor("vt100");
     ASSERT_EQ(caps.colours, 0);
-    TerminalPainter painter(caps, ColourMode::mono);
+    TerminalGlyphs painterGlyphs(caps, true);
+    TerminalPainter painter(caps, ColourMode::mono, painterGlyphs);
     uint16_t page[cells];
     fillBlank(page, 0x07);
     put(page, 0, 0, "n", 0x07);  // normal
@@ -155,7 +160,8 @@ TEST(TerminalPainter, MonochromeKeepsTheScreensReadable) {
 
 TEST(TerminalPainter, AnEscapeSequenceInMemoryShowsAsGlyphsAndChangesNothingElse) {
     TerminalCaps caps = capsFor("xterm-256color");
-    TerminalPainter painter(caps, ColourMode::sixteen);
+    TerminalGlyphs painterGlyphs(caps, true);
+    TerminalPainter painter(caps, ColourMode::sixteen, painterGlyphs);
     uint16_t page[cells];
     fillBlank(page, 0x07);
     put(page, 0, 0, "above", 0x07);
@@ -170,7 +176,8 @@ TEST(TerminalPainter, AnEscapeSequenceInMemoryShowsAsGlyphsAndChangesNothingElse
 
 TEST(TerminalPainter, RepaintsOnlyWhatChanged) {
     TerminalCaps caps = capsFor("xterm-256color");
-    TerminalPainter painter(caps, ColourMode::sixteen);
+    TerminalGlyphs painterGlyphs(caps, true);
+    TerminalPainter painter(caps, ColourMode::sixteen, painterGlyphs);
     uint16_t page[cells];
     fillEverything(page);
     TerminalOracle oracle(25, 80);
@@ -195,7 +202,8 @@ TEST(TerminalPainter, RepaintsOnlyWhatChanged) {
 
 TEST(TerminalPainter, InvalidateClearsAndDrawsEverythingAgain) {
     TerminalCaps caps = capsFor("xterm-256color");
-    TerminalPainter painter(caps, ColourMode::sixteen);
+    TerminalGlyphs painterGlyphs(caps, true);
+    TerminalPainter painter(caps, ColourMode::sixteen, painterGlyphs);
     uint16_t page[cells];
     fillEverything(page);
     paint(painter, page);
@@ -209,7 +217,8 @@ TEST(TerminalPainter, InvalidateClearsAndDrawsEverythingAgain) {
 TEST(TerminalPainter, LeavesTheScrollingBottomRightCellAlone) {
     TerminalCaps caps = capsFor("xterm-256color");
     caps.lastCellScrolls = true;  // as on a terminal with auto margins but no xterm glitch
-    TerminalPainter painter(caps, ColourMode::sixteen);
+    TerminalGlyphs painterGlyphs(caps, true);
+    TerminalPainter painter(caps, ColourMode::sixteen, painterGlyphs);
     painter.setTerminalSize(25, 80);
     uint16_t page[cells];
     fillBlank(page, 0x07);

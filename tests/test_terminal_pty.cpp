@@ -45,12 +45,14 @@ Environment baseEnvironment(const std::string& term) {
     return {{"TERM", term}, {"LC_ALL", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};
 }
 
-[[noreturn]] void execProgram(const std::vector<std::string>& args, const Environment& env) {
+const std::string programBinary = SLINGER_BINARY;
+
+[[noreturn]] void execProgram(const std::vector<std::string>& args, const Environment& env,
+                              const std::string& binary = programBinary) {
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
-    static std::string binary = SLINGER_BINARY;
-    argv.push_back(binary.data());
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (std::string& e : envStrings) envp.push_back(e.data());
@@ -182,17 +184,39 @@ std::string describe(const CellLook& l) {
     return buf;
 }
 
+// How the terminal's glyphs must match the page's: the same, or, in a locale that is not
+// UTF-8, ASCII as it is, the lines, shades and blocks as the line-drawing set's glyphs,
+// and every other glyph as some ASCII character.
+enum class Glyphs { same, withoutUtf8 };
+
+bool isLineOrBlock(char32_t g) { return g >= 0x2500 && g <= 0x259F; }
+
+bool glyphsMatch(char32_t want, char32_t have, Glyphs rule) {
+    if (rule == Glyphs::same || want < 0x80) return want == have;
+    if (isLineOrBlock(want)) return isLineOrBlock(have) || (have > U' ' && have < 0x7F);
+    return have >= U' ' && have < 0x7F;
+}
+
+// The page rows from firstRow on, on as many terminal rows as a page has or the terminal shows.
+struct View {
+    int firstRow = 0;
+    int rows = pageRows;
+    Glyphs glyphs = Glyphs::same;
+};
+
 // The first cell where the terminal differs from the expected screen, or "" when none does.
-std::string firstDifference(const TerminalOracle& oracle, const ExpectedScreen& s, Look look) {
-    if (oracle.rows() < pageRows || oracle.columns() < pageColumns) return "terminal too small";
-    for (int r = 0; r < pageRows; ++r) {
+std::string firstDifference(const TerminalOracle& oracle, const ExpectedScreen& s, Look look, View view = {}) {
+    if (oracle.rows() < view.rows || oracle.columns() < pageColumns) return "terminal too small";
+    for (int t = 0; t < view.rows; ++t) {
+        int r = view.firstRow + t;
         for (int c = 0; c < pageColumns; ++c) {
             CellLook want = expectedLook(s, r, c, look);
-            OracleCell got = oracle.cell(r, c);
+            OracleCell got = oracle.cell(t, c);
             CellLook have{got.glyph, got.foreground, got.background, got.bold, got.blink, got.reverse};
-            if (want.glyph != have.glyph || want.foreground != have.foreground || want.background != have.background ||
-                want.bold != have.bold || want.blink != have.blink || want.reverse != have.reverse) {
-                return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": want " +
+            if (!glyphsMatch(want.glyph, have.glyph, view.glyphs) || want.foreground != have.foreground ||
+                want.background != have.background || want.bold != have.bold || want.blink != have.blink ||
+                want.reverse != have.reverse) {
+                return "page row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": want " +
                        describe(want) + ", have " + describe(have);
             }
         }
@@ -204,7 +228,7 @@ std::string firstDifference(const TerminalOracle& oracle, const ExpectedScreen& 
 class PtyProgram {
 public:
     PtyProgram(const std::vector<std::string>& args, const Environment& env, int rows = pageRows,
-               int columns = pageColumns, bool stderrToPipe = false)
+               int columns = pageColumns, bool stderrToPipe = false, const std::string& binary = programBinary)
         : oracle(rows, columns) {
         struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(rows);
@@ -223,7 +247,7 @@ public:
             dup2(slave_, 1);
             dup2(stderrToPipe ? errPipe[1] : slave_, 2);
             close(master_);
-            execProgram(args, env);
+            execProgram(args, env, binary);
         }
         if (stderrToPipe) {
             close(errPipe[1]);
@@ -254,10 +278,16 @@ public:
         }
     }
 
-    ::testing::AssertionResult waitForScreen(const ExpectedScreen& s, Look look) {
-        if (waitFor([&] { return firstDifference(oracle, s, look).empty(); })) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << firstDifference(oracle, s, look) << "\nterminal shows:\n"
+    ::testing::AssertionResult waitForScreen(const ExpectedScreen& s, Look look, View view = {}) {
+        if (waitFor([&] { return firstDifference(oracle, s, look, view).empty(); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << firstDifference(oracle, s, look, view) << "\nterminal shows:\n"
                                              << oracle.screenText();
+    }
+    ::testing::AssertionResult waitForText(const std::string& text) {
+        if (waitFor([&] { return oracle.screenText().find(text) != std::string::npos; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no \"" << text << "\"; terminal shows:\n" << oracle.screenText();
     }
 
     void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
@@ -275,6 +305,13 @@ public:
         reap();
         return !exited_;
     }
+    // Waits until the program has stopped (job control).
+    bool waitForStop() {
+        return waitFor([&] {
+            int status = 0;
+            return waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status);
+        });
+    }
     // Waits for the end of the program and for the terminal to be handed back.
     bool waitForEnd() {
         return waitFor([&] { return !running() && oracle.cursorVisible() && !oracle.alternateScreen(); });
@@ -282,6 +319,8 @@ public:
     int status() const { return status_; }
     pid_t pid() const { return pid_; }
     std::string errors() { return errFd_ >= 0 ? readAll(errFd_) : ""; }
+
+    void setModes(const struct termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
 
     struct termios modesNow() const {
         struct termios t {};
@@ -334,8 +373,8 @@ void PrintTo(const TerminalKind& kind, std::ostream* os) { *os << kind.term; }
 
 class TerminalRun : public ::testing::TestWithParam<TerminalKind> {};
 
-// Start screen, overview, help and back, a detail screen and back, beeps for a wrong key
-// and for Ctrl+C, and Esc ending the run with the terminal as it was.
+// Start screen, overview, help and back, a detail screen and back, a beep for a wrong key,
+// and Esc ending the run with the terminal as it was.
 TEST_P(TerminalRun, AWholeRunMatchesTheSimulatedPcsScreens) {
     const TerminalKind& kind = GetParam();
     std::vector<ExpectedScreen> expected = screensFor("Space,F1,Esc,a,Esc");
@@ -356,9 +395,6 @@ TEST_P(TerminalRun, AWholeRunMatchesTheSimulatedPcsScreens) {
     EXPECT_EQ(p.oracle.bells(), 0);
     p.type("z");
     EXPECT_TRUE(p.waitFor([&] { return p.oracle.bells() == 1; })) << "a wrong key beeps";
-    p.type("\x03");
-    EXPECT_TRUE(p.waitFor([&] { return p.oracle.bells() == 2; })) << "Ctrl+C beeps";
-    EXPECT_TRUE(p.running()) << "Ctrl+C does not end the program";
     EXPECT_TRUE(p.waitForScreen(expected[5], kind.look)) << "a beep leaves the overview as it is";
 
     p.type(escKey);
@@ -427,7 +463,7 @@ TEST(TerminalProgram, TooSmallTerminalShowsTheSizeNeededAndRecovers) {
     ASSERT_TRUE(p.waitForScreen(expected[0], Look::sixteen));
     p.resize(20, 60);
     auto says = [&](const char* text) { return p.oracle.screenText().find(text) != std::string::npos; };
-    EXPECT_TRUE(p.waitFor([&] { return says("te klein") && says("80") && says("25"); })) << p.oracle.screenText();
+    EXPECT_TRUE(p.waitFor([&] { return says("te klein") && says("80") && says("24 regels"); })) << p.oracle.screenText();
     p.type(" ");  // not seen by the program while it cannot be shown
     p.resize(25, 80);
     EXPECT_TRUE(p.waitForScreen(expected[0], Look::sixteen)) << "the start screen again";
@@ -448,7 +484,8 @@ TEST(TerminalProgram, EscEndsTheProgramWhileTheTerminalIsTooSmall) {
 }
 
 TEST(TerminalProgram, SignalsFromOutsideRestoreTheTerminalFirst) {
-    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    const int signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                           SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
     for (int sig : signals) {
         PtyProgram p({}, baseEnvironment("xterm-256color"));
         ASSERT_TRUE(p.waitFor([&] { return p.oracle.alternateScreen() && !p.oracle.cursorVisible() &&
@@ -497,24 +534,18 @@ TEST(TerminalProgram, RefusesToRunWithoutATerminal) {
     EXPECT_EQ(c.out, "");
 }
 
-TEST(TerminalProgram, RefusesUnusableTerminalsAndLocales) {
+TEST(TerminalProgram, RefusesUnusableTerminals) {
     struct Case {
         const char* what;
         Environment env;
         const char* message;
     };
-    Environment cLocale = baseEnvironment("xterm-256color");
-    cLocale["LC_ALL"] = "C";
-    Environment latin1 = baseEnvironment("xterm-256color");
-    latin1["LC_ALL"] = "de_DE.ISO-8859-1";
     Environment noTerm = baseEnvironment("xterm-256color");
     noTerm.erase("TERM");
     const Case cases[] = {
         {"unknown TERM", baseEnvironment("no-such-terminal"), "no-such-terminal"},
         {"TERM without cursor addressing", baseEnvironment("dumb"), "cannot position the cursor"},
         {"no TERM", noTerm, "TERM"},
-        {"the C locale", cLocale, "not UTF-8"},
-        {"a Latin-1 locale, installed or not", latin1, "not UTF-8"},
     };
     for (const Case& c : cases) {
         PtyProgram p({}, c.env, pageRows, pageColumns, true);
@@ -538,4 +569,276 @@ TEST(TerminalProgram, AUtf8LocaleThatIsNotInstalledStillCounts) {
     p.type(escKey);
     ASSERT_TRUE(p.waitForEnd());
     EXPECT_TRUE(exitedWith(p.status(), 0));
+}
+
+namespace {
+
+std::string writeImage(const ImageBuilder& b, const char* name) {
+    std::string file = ::testing::TempDir() + name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.image().data()), static_cast<std::streamsize>(b.image().size()));
+    return file;
+}
+
+// An interactive bash with job control in the pty, as a user's shell; the program is
+// started by typing its command line.
+struct PtyShell : PtyProgram {
+    explicit PtyShell(const Environment& env) : PtyProgram({"--norc", "--noprofile", "-i"}, withPrompt(env), pageRows, pageColumns, false, "/bin/bash") {}
+    static Environment withPrompt(Environment env) {
+        env["PS1"] = "$ ";
+        env["HISTFILE"] = "/dev/null";
+        return env;
+    }
+    // Runs a command and waits for the prompt after it; "" and the screen when it never came.
+    std::string exitStatusOfLastCommand() {
+        type("echo \"status=$?.\"\r");
+        if (!waitFor([&] { return oracle.screenText().find("status=") != std::string::npos &&
+                                  oracle.screenText().find(".\n") != std::string::npos; })) return "";
+        std::string screen = oracle.screenText();
+        size_t at = screen.rfind("status=");
+        return screen.substr(at + 7, screen.find('.', at) - at - 7);
+    }
+};
+
+}  // namespace
+
+// The default size of most terminals: rows 1..24 shown, and row 25, empty on every
+// screen of the program, left out.
+TEST(TerminalProgram, EightyByTwentyFourShowsRowsOneToTwentyFour) {
+    std::vector<ExpectedScreen> expected = screensFor("Space,F1,Esc,a");
+    ASSERT_EQ(expected.size(), 5u);
+    PtyProgram p({}, baseEnvironment("xterm-256color"), 24, 80);
+    View top{0, 24, Glyphs::same};
+    const char* what[] = {"start screen", "overview", "help", "overview again", "detail screen"};
+    const char* keys[] = {" ", xtermF1, escKey, "a"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(p.waitForScreen(expected[i], Look::sixteen, top)) << what[i];
+        if (i < 4) p.type(keys[i]);
+    }
+    p.type(escKey);
+    p.type(escKey);
+    ASSERT_TRUE(p.waitForEnd());
+    EXPECT_TRUE(exitedWith(p.status(), 0));
+}
+
+// Text that memory puts on row 25 is not lost on 24 rows: the terminal shows rows 2..25.
+TEST(TerminalProgram, RowTwentyFiveIsShownWhenItHoldsSomething) {
+    ImageBuilder b;
+    b.startChain(0x0255);
+    b.dosBlock(0x0100);
+    b.program({{"COMSPEC=C:\\COMMAND.COM"}, std::nullopt, "", 0x0A, 0x0100});
+    // Fourteen cursor-down codes take the string from row 11 to row 25.
+    b.program({{"DOWN=" + std::string(14, '\x1F') + "ON ROW 25"}, "C:\\DOWN.COM", "", 0, 0x0040});
+    b.lastProgram({{"PATH=C:\\"}, "C:\\SLINGER.COM", "", 0, 0});
+    std::string file = writeImage(b, "slinger_row25_image.bin");
+    std::vector<ExpectedScreen> expected = screensFor("Space,a,Esc", {"--image", file});
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_NE(expected[2].glyphs[24].find(U"ON ROW 25"), std::u32string::npos);
+    PtyProgram p({"--image", file}, baseEnvironment("xterm-256color"), 24, 80);
+    EXPECT_TRUE(p.waitForScreen(expected[0], Look::sixteen, {0, 24, Glyphs::same}));
+    p.type(" ");
+    EXPECT_TRUE(p.waitForScreen(expected[1], Look::sixteen, {0, 24, Glyphs::same}));
+    p.type("a");
+    EXPECT_TRUE(p.waitForScreen(expected[2], Look::sixteen, {1, 24, Glyphs::same})) << "rows 2..25";
+    p.type(escKey);
+    EXPECT_TRUE(p.waitForScreen(expected[3], Look::sixteen, {1, 24, Glyphs::same})) << "row 25 still holds the text";
+    p.type(escKey);
+    ASSERT_TRUE(p.waitForEnd());
+    std::remove(file.c_str());
+}
+
+// LANG=C and a Latin-1 locale: the same screens in the same colours, the lines and the
+// shade through the terminal's line-drawing set, the rest in ASCII or the locale's own set.
+TEST(TerminalProgram, LocalesWithoutUtf8DrawTheSameScreens) {
+    std::vector<ExpectedScreen> expected = screensFor("Space,F1");
+    ASSERT_EQ(expected.size(), 3u);
+    for (const char* locale : {"C", "POSIX", "de_DE.ISO-8859-1"}) {
+        for (const char* term : {"xterm-256color", "linux"}) {
+            Environment env = baseEnvironment(term);
+            env["LC_ALL"] = locale;
+            Look look = std::string(term) == "linux" ? Look::eight : Look::sixteen;
+            View plain{0, pageRows, Glyphs::withoutUtf8};
+            PtyProgram p({}, env);
+            EXPECT_TRUE(p.waitForScreen(expected[0], look, plain)) << locale << " " << term;
+            // The title box's corner and border, and the shade bands.
+            EXPECT_EQ(p.oracle.cell(6, 14).glyph, U'┌') << locale << " " << term;
+            EXPECT_EQ(p.oracle.cell(6, 20).glyph, U'─') << locale << " " << term;
+            EXPECT_EQ(p.oracle.cell(1, 0).glyph, U'▒') << locale << " " << term;
+            p.type(" ");
+            EXPECT_TRUE(p.waitForScreen(expected[1], look, plain)) << locale << " " << term;
+            p.type(term == std::string("linux") ? linuxF1 : xtermF1);
+            EXPECT_TRUE(p.waitForScreen(expected[2], look, plain)) << locale << " " << term;
+            EXPECT_NE(p.oracle.screenText().find("Nadere gegevens over een van de"), std::string::npos)
+                << locale << " " << term << ": é as e\n" << p.oracle.screenText();
+            p.type(escKey);
+            p.type(escKey);
+            ASSERT_TRUE(p.waitForEnd()) << locale << " " << term;
+            EXPECT_TRUE(exitedWith(p.status(), 0)) << locale << " " << term;
+        }
+    }
+}
+
+// The shell's stop (Ctrl+Z) and fg: the terminal handed back while stopped, then raw mode
+// and the whole screen again, and keys act at once.
+TEST(TerminalProgram, StopsAndContinuesUnderAShellWithJobControl) {
+    std::vector<ExpectedScreen> expected = screensFor("Space,a");
+    ASSERT_EQ(expected.size(), 3u);
+    PtyShell shell(baseEnvironment("xterm-256color"));
+    ASSERT_TRUE(shell.waitForText("$"));
+    shell.type(programBinary + "\r");
+    ASSERT_TRUE(shell.waitForScreen(expected[0], Look::sixteen));
+    shell.type(" ");
+    ASSERT_TRUE(shell.waitForScreen(expected[1], Look::sixteen));
+    shell.type("\x1A");  // Ctrl+Z
+    EXPECT_TRUE(shell.waitFor([&] {
+        return !shell.oracle.alternateScreen() && shell.oracle.cursorVisible() &&
+               shell.oracle.screenText().find("Stopped") != std::string::npos;
+    })) << shell.oracle.screenText();
+    shell.type("fg\r");
+    EXPECT_TRUE(shell.waitForScreen(expected[1], Look::sixteen)) << "the overview again, whole";
+    EXPECT_TRUE(shell.oracle.alternateScreen());
+    EXPECT_FALSE(shell.oracle.cursorVisible());
+    shell.type("a");  // no Enter: raw mode is back
+    EXPECT_TRUE(shell.waitForScreen(expected[2], Look::sixteen));
+    shell.type(escKey);
+    shell.type(escKey);
+    EXPECT_TRUE(shell.waitFor([&] { return !shell.oracle.alternateScreen(); }));
+    EXPECT_EQ(shell.exitStatusOfLastCommand(), "0");
+}
+
+// A stop no handler sees (SIGSTOP), with the modes changed meanwhile as a shell may:
+// on SIGCONT raw mode and the screen come back.
+TEST(TerminalProgram, AContinueAfterSigstopTakesRawModeBackAndRepaints) {
+    std::vector<ExpectedScreen> expected = screensFor("Space,a");
+    PtyProgram p({}, baseEnvironment("xterm-256color"));
+    ASSERT_TRUE(p.waitForScreen(expected[0], Look::sixteen));
+    p.type(" ");
+    ASSERT_TRUE(p.waitForScreen(expected[1], Look::sixteen));
+    kill(p.pid(), SIGSTOP);
+    ASSERT_TRUE(p.waitForStop());
+    p.setModes(p.modesBefore);
+    p.oracle.feed("\x1B[2J");  // what a shell's output would have left
+    kill(p.pid(), SIGCONT);
+    EXPECT_TRUE(p.waitForScreen(expected[1], Look::sixteen));
+    EXPECT_FALSE(sameModes(p.modesBefore, p.modesNow())) << "raw again";
+    p.type("a");
+    EXPECT_TRUE(p.waitForScreen(expected[2], Look::sixteen));
+    p.type(escKey);
+    p.type(escKey);
+    ASSERT_TRUE(p.waitForEnd());
+    EXPECT_TRUE(exitedWith(p.status(), 0));
+}
+
+// Ctrl+C ends the run at once, on any screen and in the five-second waits, as SIGINT:
+// the terminal as it was, and the shell reports 130.
+TEST(TerminalProgram, CtrlCEndsTheRunAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* text;  // on the screen when Ctrl+C is typed
+        const char* keys;  // typed before it
+    };
+    const Case cases[] = {
+        {"overview", {}, "[Esc] Einde", " "},
+        {"too-many-programs wait", {"--machine", "crowded"}, "te groot", " "},
+        {"chain-error wait", {"--machine", "broken"}, "MCB-ketting", " "},
+    };
+    for (const Case& c : cases) {
+        PtyProgram p(c.args, baseEnvironment("xterm-256color"));
+        ASSERT_TRUE(p.waitForText("SLINGERPOTVAST")) << c.what;
+        p.type(c.keys);
+        ASSERT_TRUE(p.waitForText(c.text)) << c.what;
+        auto typed = Clock::now();
+        p.type("\x03");
+        ASSERT_TRUE(p.waitForEnd()) << c.what;
+        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(2)) << c.what << ": at once, not after the wait";
+        EXPECT_TRUE(WIFSIGNALED(p.status()) && WTERMSIG(p.status()) == SIGINT) << c.what;
+        EXPECT_TRUE(sameModes(p.modesBefore, p.modesNow())) << c.what;
+    }
+    PtyShell shell(baseEnvironment("xterm-256color"));
+    ASSERT_TRUE(shell.waitForText("$"));
+    shell.type(programBinary + "\r");
+    ASSERT_TRUE(shell.waitForText("SLINGERPOTVAST"));
+    shell.type("\x03");
+    EXPECT_TRUE(shell.waitFor([&] { return !shell.oracle.alternateScreen(); }));
+    EXPECT_EQ(shell.exitStatusOfLastCommand(), "130");
+}
+
+// The text of the last screen of --screens: its rows down to the last one with text.
+std::string lastScreenText(const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--screens", "--keys", "Space"});
+    std::string out = runWithoutTerminal(all).out;
+    std::string text = out.substr(out.find('\n', out.rfind("--- screen ")) + 1);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.empty() ? text : text + "\n";
+}
+
+// What the DOS screen still holds at the end stays readable: after the alternate screen,
+// it is printed as text (the chain-error lines, and what else stood there); without one
+// (the Linux console) it stays as it is, the cursor below it. A run stopped short exits 3;
+// Esc leaves nothing behind.
+TEST(TerminalProgram, WhatTheDosScreenHoldsAtTheEndStays) {
+    // Monochrome: the start mode is the program's own, so no mode set at the end clears the page.
+    const std::vector<std::string> broken = {"--machine", "broken", "--mono"};
+    const std::string chainError = lastScreenText(broken);
+    ASSERT_EQ(chainError.rfind("Fout in MCB-ketting.", 0), 0u) << chainError;
+    ASSERT_NE(chainError.find("\nGeheugenindeling kan niet gereconstrueerd worden.\n"), std::string::npos) << chainError;
+    struct Case {
+        const char* what;
+        const char* term;
+        std::vector<std::string> args;
+        const char* keys;
+        int status;
+        std::string left;  // the screen after the run, rows with trailing blanks dropped
+        int cursorRow;
+    };
+    const Case cases[] = {
+        {"chain error, alternate screen", "xterm-256color", broken, " ", 3, chainError, 11},
+        // The key-hint bar on row 23 shows too, as an empty bar.
+        {"chain error, no alternate screen", "linux", broken, " ", 3, chainError, 23},
+        {"too many programs", "xterm-256color", {"--machine", "crowded"}, " ", 3, "", 0},
+        {"Esc, alternate screen", "xterm-256color", {}, " \x1B", 0, "", 0},
+        {"Esc, no alternate screen", "linux", {}, " \x1B", 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        PtyProgram p(c.args, baseEnvironment(c.term));
+        ASSERT_TRUE(p.waitForText("SLINGERPOTVAST")) << c.what;
+        p.type(c.keys);
+        ASSERT_TRUE(p.waitForEnd()) << c.what;
+        EXPECT_TRUE(exitedWith(p.status(), c.status)) << c.what;
+        std::string screen = p.oracle.screenText();
+        while (!screen.empty() && screen.back() == '\n') screen.pop_back();
+        EXPECT_EQ(screen + (screen.empty() ? "" : "\n"), c.left) << c.what;
+        EXPECT_EQ(p.oracle.cursorRow(), c.cursorRow) << c.what;
+        EXPECT_EQ(p.oracle.cursorColumn(), 0) << c.what;
+    }
+}
+
+// An arrow key whose bytes arrive 80 ms apart (a slow link) is still the arrow key; a
+// short ESCDELAY takes the lone ESC as Esc, as the old 25 ms did: back to the overview,
+// a beep for '[', and 'A' opens the first program.
+TEST(TerminalProgram, AnArrowKeySplitOverASlowLinkStaysOneKey) {
+    std::vector<ExpectedScreen> expected = screensFor("Space,b");
+    std::vector<ExpectedScreen> first = screensFor("Space,a");
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(first.size(), 3u);
+    for (const char* delay : {"", "10"}) {
+        Environment env = baseEnvironment("xterm-256color");
+        if (*delay != '\0') env["ESCDELAY"] = delay;
+        PtyProgram p({}, env);
+        ASSERT_TRUE(p.waitForScreen(expected[0], Look::sixteen));
+        p.type(" ");
+        ASSERT_TRUE(p.waitForScreen(expected[1], Look::sixteen));
+        p.type("b");
+        ASSERT_TRUE(p.waitForScreen(expected[2], Look::sixteen));
+        p.type("\x1B");
+        usleep(80000);
+        p.type("[A");
+        EXPECT_TRUE(p.waitFor([&] { return p.oracle.bells() == 1; })) << "ESCDELAY " << delay;
+        EXPECT_TRUE(p.waitForScreen(*delay == '\0' ? expected[2] : first[2], Look::sixteen)) << "ESCDELAY " << delay;
+        p.type(escKey);
+        p.type(escKey);
+        ASSERT_TRUE(p.waitForEnd());
+    }
 }

@@ -50,6 +50,13 @@ bool tonesPending();
 // Speaker off, PIT and timer vector back to normal.
 void restoreSound();
 
+// How the run ended: as asked (Esc), or stopped short by a refusal or a broken chain.
+// DOS knows only the exit code; a host may report the difference.
+enum class RunOutcome : uint8_t { finished, stoppedShort };
+
+// Just before the end: why the run ends. DOS has nothing to do (its exit code says no more);
+// a host reports it.
+void reportOutcome(RunOutcome outcome);
 // INT 21h AH=4Ch.
 [[noreturn]] void exitProgram(uint8_t code);
 

@@ -6,7 +6,8 @@ namespace {
 constexpr uint8_t exitCode = 0;
 }
 
-void endProgram() {
+void endProgram(pc::RunOutcome outcome) {
     closeConsole();
+    pc::reportOutcome(outcome);
     pc::exitProgram(exitCode);
 }

@@ -31,7 +31,7 @@ constexpr PlacedText noProgramsMessage[] = {
     delaySeconds(refusalDelaySeconds);
     setColor(colorLightGrey, colorBlack);
     clearScreen();
-    endProgram();
+    endProgram(pc::RunOutcome::stoppedShort);
 }
 
 bool isListedLetter(KeyText key) {
@@ -74,7 +74,7 @@ void runProgram() {
     drawTitleBar();
     setColor(colorLightGrey, colorBlack);
     writeLines(&readingMemoryMessage, 1, true);
-    if (!scanMemory()) endProgram();
+    if (!scanMemory()) endProgram(pc::RunOutcome::stoppedShort);
     if (programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
     if (programCount == 0) refuse(noProgramsMessage, 2);
     overviewLoop();

@@ -2,6 +2,7 @@
 // The run: start sequence, refusals, the overview key loop and the end.
 #include <cstdint>
 #include "console/keys.h"
+#include "console/pc.h"
 
 constexpr int16_t MAX_PROGRAMS = 16;
 
@@ -10,5 +11,6 @@ extern int16_t invalidKey;
 extern int16_t quitRequested;
 
 [[noreturn]] void runProgram();
-[[noreturn]] void endProgram();
+// The exit code is 0 whatever the outcome; the outcome only tells a host why the run ended.
+[[noreturn]] void endProgram(pc::RunOutcome outcome = pc::RunOutcome::finished);
 void overviewLoop();

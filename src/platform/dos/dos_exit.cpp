@@ -5,6 +5,8 @@ namespace pc {
 
 // INT 21h AH=4Ch. The timer vector and the speaker are put back first whatever
 // the path that led here, so DOS never keeps a vector into freed memory.
+void reportOutcome(RunOutcome) {}
+
 void exitProgram(uint8_t code) {
     restoreSound();
     asm volatile("movb $0x4C, %%ah\n\tint $0x21" : : "a"(code));

@@ -76,6 +76,7 @@ uint16_t tickCount() { return machine().tickCount(); }
 bool queueTone(uint16_t divisor, uint8_t ticks) { return machine().queueTone(divisor, ticks); }
 bool tonesPending() { return machine().tonesPending(); }
 void restoreSound() { machine().restoreSound(); }
+void reportOutcome(RunOutcome outcome) { machine().setStoppedShort(outcome == RunOutcome::stoppedShort); }
 void exitProgram(uint8_t code) { machine().exitProgram(code); }
 
 }  // namespace pc

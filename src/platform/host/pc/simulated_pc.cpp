@@ -163,5 +163,5 @@ bool SimulatedPc::tonesPending() {
 
 void SimulatedPc::exitProgram(int code) {
     if (frontend_ != nullptr) frontend_->programEnds(*this, code);
-    throw ProgramExit{code};
+    throw ProgramExit{code, stoppedShort_};
 }

@@ -25,7 +25,13 @@ public:
 
 // Thrown by exitProgram so a run can end inside tests and batch runs alike.
 struct ProgramExit {
+    static constexpr int stoppedShortStatus = 3;
+
     int code;
+    bool stoppedShort = false;  // a refusal or a broken chain ended the run
+
+    // What the host's process reports: the DOS exit code, or 3 for a run stopped short.
+    int status() const { return stoppedShort ? stoppedShortStatus : code; }
 };
 
 struct Tone {
@@ -126,6 +132,7 @@ public:
     bool soundRestored() const { return soundRestored_; }
     const std::vector<Tone>& tones() const { return tones_; }
 
+    void setStoppedShort(bool stoppedShort) { stoppedShort_ = stoppedShort; }
     [[noreturn]] void exitProgram(int code);
 
 private:
@@ -155,6 +162,7 @@ private:
     bool watchingClock_ = false;  // tick counts read with nothing else between: a delay
     std::vector<Tone> tones_;
     bool soundRestored_ = false;
+    bool stoppedShort_ = false;
     Frontend* frontend_ = nullptr;
     SimulatedPc* previous_ = nullptr;
 };

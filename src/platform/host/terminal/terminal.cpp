@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <clocale>
@@ -12,18 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pc/pc_keyboard.h"
 #include "platform/host/terminal/key_decoder.h"
-#include "platform/host/pc/key_names.h"
 #include "platform/host/terminal/terminal_caps.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/host/terminal/terminal_painter.h"
 #include "platform/host/terminal/terminal_session.h"
+#include "platform/host/terminal/terminal_style.h"
 #include "shell/program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int defaultEscapeDelayMs = 25;
+// Long enough that an arrow key's bytes split over a slow link (ssh) still arrive as one key.
+constexpr int defaultEscapeDelayMs = 200;
 constexpr int longestEscapeDelayMs = 10000;
 // A key loop that found nothing this many times in a row is idle: sleep between polls.
 constexpr int pollsBeforeSleep = 3;
@@ -50,15 +54,16 @@ ColourMode colourModeFor(const TerminalCaps& caps, bool monochromeAdapter) {
 
 std::string tooSmallMessage(int rows, int columns) {
     return "Het venster is te klein: slingerpotvast heeft minstens " + std::to_string(TerminalCaps::pageColumns) +
-           " kolommen en " + std::to_string(TerminalCaps::pageRows) + " regels nodig; dit venster is " +
+           " kolommen en " + std::to_string(TerminalPainter::fewestRows) + " regels nodig; dit venster is " +
            std::to_string(columns) + " kolommen breed en " + std::to_string(rows) +
            " regels hoog. Maak het venster groter, of druk op Esc om te stoppen.";
 }
 
 class TerminalFrontend : public Frontend {
 public:
-    TerminalFrontend(TerminalSession& session, const TerminalCaps& caps, ColourMode mode, int escapeDelayMs)
-        : session_(session), caps_(caps), painter_(caps, mode), decoder_(caps.keys),
+    TerminalFrontend(TerminalSession& session, const TerminalCaps& caps, const TerminalGlyphs& glyphs, ColourMode mode,
+                     int escapeDelayMs)
+        : session_(session), caps_(caps), glyphs_(glyphs), painter_(caps, mode, glyphs), decoder_(caps.keys),
           escapeDelay_(std::chrono::milliseconds(escapeDelayMs)), clockStart_(Clock::now()) {}
 
     void keyboardIdle(SimulatedPc& pc) override { service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep); }
@@ -69,6 +74,10 @@ public:
     // Called by the simulated PC's clock reads once Frontend declares it.
     void clockPolled(SimulatedPc& pc) override { service(pc, true); }
 
+    // After the run: where the terminal has no alternate screen, the last screen stays and
+    // the cursor goes to the start of the row below its last row that shows anything.
+    std::string cursorBelowLastScreen(const uint16_t* page) const;
+
 private:
     void service(SimulatedPc& pc, bool mayWait);
     void refresh(SimulatedPc& pc);
@@ -77,6 +86,7 @@ private:
 
     TerminalSession& session_;
     const TerminalCaps& caps_;
+    const TerminalGlyphs& glyphs_;
     TerminalPainter painter_;
     KeyDecoder decoder_;
     Clock::duration escapeDelay_;
@@ -92,13 +102,28 @@ private:
 };
 
 void TerminalFrontend::checkSize() {
-    if (sizeKnown_ && !TerminalSession::takeResize()) return;
+    // Both checked each time, so neither flag waits for the other's next turn.
+    bool resized = TerminalSession::takeResize();
+    bool continued = TerminalSession::takeContinued();
+    if (sizeKnown_ && !resized && !continued) return;
     sizeKnown_ = true;
     session_.size(rows_, columns_);
-    tooSmall_ = rows_ < TerminalCaps::pageRows || columns_ < TerminalCaps::pageColumns;
+    tooSmall_ = rows_ < TerminalPainter::fewestRows || columns_ < TerminalCaps::pageColumns;
     messageShown_ = false;
     painter_.setTerminalSize(rows_, columns_);
-    painter_.invalidate();  // a resized terminal may have moved or dropped what it showed
+    session_.setSignalCursorRow(painter_.shownRows() - 1);
+    // A resized terminal may have moved or dropped what it showed; a continued one shows
+    // what the shell left there.
+    painter_.invalidate();
+}
+
+std::string TerminalFrontend::cursorBelowLastScreen(const uint16_t* page) const {
+    if (session_.alternateScreen() || tooSmall_) return {};
+    int lastRow = TerminalCaps::pageRows - 1;
+    while (lastRow >= 0 && rowShowsNothing(page, lastRow)) --lastRow;
+    int row = std::max(painter_.terminalRow(lastRow + 1), 0);
+    if (row < painter_.shownRows()) return caps_.resetAttributes + caps_.move(row, 0);
+    return caps_.resetAttributes + caps_.move(painter_.shownRows() - 1, 0) + "\r\n";
 }
 
 void TerminalFrontend::refresh(SimulatedPc& pc) {
@@ -179,6 +204,26 @@ bool isUtf8Locale(std::string& codeset) {
     return codeset == "UTF-8";
 }
 
+// The page's text as plain lines, without colours, trailing blanks or trailing empty rows.
+std::string leftBehindRows(const uint16_t* page, const TerminalGlyphs& glyphs) {
+    std::string out;
+    std::string emptyRows;
+    for (int r = 0; r < TerminalCaps::pageRows; ++r) {
+        const uint16_t* row = page + r * TerminalCaps::pageColumns;
+        int end = TerminalCaps::pageColumns;
+        while (end > 0 && cellHasNoGlyph(row[end - 1])) --end;
+        if (end == 0) {
+            emptyRows += "\n";
+            continue;
+        }
+        out += emptyRows;
+        emptyRows.clear();
+        for (int c = 0; c < end; ++c) out += glyphs.inText(cellHasNoGlyph(row[c]) ? ' ' : static_cast<uint8_t>(row[c] & 0xFF));
+        out += "\n";
+    }
+    return out;
+}
+
 int refuse(const std::string& message) {
     std::cerr << "slingerpotvast: " << message << "\n";
     return 1;
@@ -192,30 +237,31 @@ int runInTerminal(SimulatedPc& pc) {
                       "and --list the resident programs");
     }
     std::string codeset;
-    if (!isUtf8Locale(codeset)) {
-        return refuse("the locale's character set is " + codeset +
-                      ", not UTF-8; set LANG or LC_ALL to a UTF-8 locale, for example C.UTF-8");
-    }
+    bool utf8 = isUtf8Locale(codeset);
     TerminalCaps caps;
     std::string error;
     if (!loadTerminalCaps(caps, error)) return refuse(error);
+    TerminalGlyphs glyphs(caps, utf8);
 
     TerminalSession session(caps);
     if (!session.enter(error)) return refuse(error);
     pc.useRealClock();
-    TerminalFrontend frontend(session, caps, colourModeFor(caps, pc.monochrome()), escapeDelayMs());
+    TerminalFrontend frontend(session, caps, glyphs, colourModeFor(caps, pc.monochrome()), escapeDelayMs());
     pc.setFrontend(&frontend);
     int status = 0;
     try {
         runProgram();
     } catch (const ProgramExit& exit) {
-        status = exit.code;
+        status = exit.status();
     } catch (...) {
         pc.setFrontend(nullptr);
         session.leave();
         throw;
     }
     pc.setFrontend(nullptr);
+    session.write(frontend.cursorBelowLastScreen(pc.page()));
     session.leave();
+    // With an alternate screen, what the DOS screen still held goes to the screen of before.
+    if (session.alternateScreen()) session.write(leftBehindRows(pc.page(), glyphs));
     return status;
 }

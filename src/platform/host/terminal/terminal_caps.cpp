@@ -97,6 +97,17 @@ bool loadTerminalCaps(TerminalCaps& caps, std::string& error) {
     caps.enterFullScreen = stringCap("smcup");
     caps.leaveFullScreen = stringCap("rmcup");
     caps.lastCellScrolls = flagCap("am") && !flagCap("xenl");
+    caps.enterAcs = stringCap("smacs");
+    caps.leaveAcs = stringCap("rmacs");
+    caps.enableAcs = stringCap("enacs");
+    if (!caps.enterAcs.empty() && !caps.leaveAcs.empty()) {
+        // acsc: pairs of the VT100 graphic and the terminal's own character for it.
+        std::string pairs = stringCap("acsc");
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            auto graphic = static_cast<unsigned char>(pairs[i]);
+            if (graphic < sizeof caps.acs && pairs[i + 1] != '\0') caps.acs[graphic] = pairs[i + 1];
+        }
+    }
 
     std::string setaf = stringCap("setaf");
     std::string setab = stringCap("setab");

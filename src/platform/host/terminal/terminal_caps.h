@@ -20,6 +20,10 @@ struct TerminalCaps {
     std::string ringBell;
     std::string hideCursor, showCursor;
     std::string enterFullScreen, leaveFullScreen;  // smcup / rmcup (the alternate screen)
+    // The line-drawing set (smacs / rmacs, enacs to make it ready): acs[c] is what the
+    // terminal takes for the VT100 graphic c while the set is on, 0 where it has none.
+    std::string enterAcs, leaveAcs, enableAcs;
+    char acs[128] = {};
     // Writing the bottom-right cell scrolls the screen (auto margins without the xterm glitch).
     bool lastCellScrolls = false;
     std::vector<std::string> moveTo;  // cursor addressing for rows x columns, row-major

@@ -1,12 +1,12 @@
 #include "platform/host/terminal/terminal_painter.h"
 
-#include "platform/host/pc/cp437.h"
 #include "platform/host/pc/utf8.h"
 
 namespace {
 
-constexpr int cellCount = TerminalCaps::pageRows * TerminalCaps::pageColumns;
-constexpr int lastCell = cellCount - 1;
+constexpr int columns = TerminalCaps::pageColumns;
+constexpr int cellCount = TerminalCaps::pageRows * columns;
+constexpr int lastPageRow = TerminalCaps::pageRows - 1;
 constexpr uint8_t blank = ' ';
 
 std::string utf8(const std::u32string& s) {
@@ -17,13 +17,21 @@ std::string utf8(const std::u32string& s) {
 
 }  // namespace
 
-void TerminalPainter::setTerminalSize(int rows, int columns) {
-    skipLastCell_ = caps_.lastCellScrolls && rows == TerminalCaps::pageRows && columns == TerminalCaps::pageColumns;
+bool rowShowsNothing(const uint16_t* page, int row0) {
+    for (int c = 0; c < columns; ++c) {
+        if (!cellShowsNothing(page[row0 * columns + c])) return false;
+    }
+    return true;
+}
+
+void TerminalPainter::setTerminalSize(int rows, int terminalColumns) {
+    shownRows_ = rows < TerminalCaps::pageRows ? fewestRows : TerminalCaps::pageRows;
+    skipLastCell_ = caps_.lastCellScrolls && rows == shownRows_ && terminalColumns == columns;
 }
 
 void TerminalPainter::setStyle(const CellStyle& style, std::string& out) {
     if (styleKnown_ && style == style_) return;
-    out += caps_.resetAttributes;
+    resetAttributes(out);
     if (style.bold) out += caps_.bold;
     if (style.blink) out += caps_.blink;
     if (style.reverse) out += caps_.reverse;
@@ -33,25 +41,50 @@ void TerminalPainter::setStyle(const CellStyle& style, std::string& out) {
     styleKnown_ = true;
 }
 
+void TerminalPainter::resetAttributes(std::string& out) {
+    out += caps_.resetAttributes;
+    // Most terminals' sgr0 leaves the line-drawing set too; where it does not say so, that is not known.
+    if (set_ == Set::lineDrawing) {
+        set_ = caps_.resetAttributes.find(caps_.leaveAcs) != std::string::npos ? Set::normal : Set::unknown;
+    }
+}
+
+void TerminalPainter::setLineDrawing(bool on, std::string& out) {
+    Set wanted = on ? Set::lineDrawing : Set::normal;
+    if (set_ == wanted) return;
+    out += on ? caps_.enterAcs : caps_.leaveAcs;
+    set_ = wanted;
+}
+
 void TerminalPainter::paint(const uint16_t* page, std::string& out) {
+    int firstRow = shownRows_ < TerminalCaps::pageRows && !rowShowsNothing(page, lastPageRow) ? 1 : 0;
+    if (firstRow != firstRow_) {
+        firstRow_ = firstRow;
+        valid_ = false;
+    }
     bool all = !valid_;
     if (all) {
-        out += caps_.resetAttributes;
+        resetAttributes(out);
         out += caps_.clearScreen;
         styleKnown_ = false;
         cursor_ = -1;
     }
+    int firstCell = firstRow_ * columns;
+    int endCell = firstCell + shownRows_ * columns;
     for (int i = 0; i < cellCount; ++i) {
         uint16_t cell = page[i];
         if (!all && shown_[i] == cell) continue;
         shown_[i] = cell;
-        if (i == lastCell && skipLastCell_) continue;
-        if (cursor_ != i) out += caps_.move(i / TerminalCaps::pageColumns, i % TerminalCaps::pageColumns);
+        if (i < firstCell || i >= endCell) continue;
+        if (i == endCell - 1 && skipLastCell_) continue;
+        if (cursor_ != i) out += caps_.move(i / columns - firstRow_, i % columns);
         CellStyle style = styleOf(static_cast<uint8_t>(cell >> 8), mode_);
         setStyle(style, out);
-        appendCp437Utf8(out, style.hidden ? blank : static_cast<uint8_t>(cell & 0xFF));
+        const GlyphOutput& glyph = glyphs_.onScreen(style.hidden ? blank : static_cast<uint8_t>(cell & 0xFF));
+        setLineDrawing(glyph.lineDrawing, out);
+        out += glyph.bytes;
         // After the last column the cursor waits to wrap; only an explicit move is safe.
-        cursor_ = (i + 1) % TerminalCaps::pageColumns == 0 ? -1 : i + 1;
+        cursor_ = (i + 1) % columns == 0 ? -1 : i + 1;
     }
     valid_ = true;
 }

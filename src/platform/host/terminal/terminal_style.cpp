@@ -8,6 +8,8 @@ constexpr int backgroundShift = 4;
 constexpr uint8_t blinkBit = 0x80;
 constexpr int brightBit = 0x08;
 constexpr int8_t pcBlack = 0;
+// Glyphs that show nothing: NUL, the blank and CP437's no-break space.
+constexpr uint8_t blankGlyphs[] = {0x00, 0x20, 0xFF};
 
 // PC order: black blue green cyan red magenta brown grey; ANSI: black red green yellow blue magenta cyan white.
 constexpr int8_t pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -41,4 +43,18 @@ CellStyle styleOf(uint8_t attribute, ColourMode mode) {
             break;
     }
     return s;
+}
+
+bool cellHasNoGlyph(uint16_t cell) {
+    auto character = static_cast<uint8_t>(cell & 0xFF);
+    auto attribute = static_cast<uint8_t>(cell >> 8);
+    if ((attribute & foregroundMask) == ((attribute >> backgroundShift) & backgroundMask)) return true;
+    for (uint8_t b : blankGlyphs) {
+        if (character == b) return true;
+    }
+    return false;
+}
+
+bool cellShowsNothing(uint16_t cell) {
+    return ((cell >> (8 + backgroundShift)) & backgroundMask) == pcBlack && cellHasNoGlyph(cell);
 }

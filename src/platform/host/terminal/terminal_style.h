@@ -23,3 +23,8 @@ struct CellStyle {
 };
 
 CellStyle styleOf(uint8_t attribute, ColourMode mode);
+// A cell (character | attribute << 8) whose glyph does not show: a blank, or drawn in
+// its background's colour.
+bool cellHasNoGlyph(uint16_t cell);
+// A cell that looks like a blank on black in every mode.
+bool cellShowsNothing(uint16_t cell);
