@@ -81,7 +81,8 @@ void TerminalPainter::paint(const uint16_t* page, std::string& out) {
         CellStyle style = styleOf(static_cast<uint8_t>(cell >> 8), mode_);
         setStyle(style, out);
         const GlyphOutput& glyph = glyphs_.onScreen(style.hidden ? blank : static_cast<uint8_t>(cell & 0xFF));
-        setLineDrawing(glyph.lineDrawing, out);
+        // A blank is a blank in either set, so the shade bands need no switch at every other cell.
+        if (glyph.bytes != " ") setLineDrawing(glyph.lineDrawing, out);
         out += glyph.bytes;
         // After the last column the cursor waits to wrap; only an explicit move is safe.
         cursor_ = (i + 1) % columns == 0 ? -1 : i + 1;
