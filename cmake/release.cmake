@@ -3,8 +3,9 @@
 include(GNUInstallDirs)
 
 set(SLINGER_AUTHOR "The Slingerpotvast developers")
-set(SLINGER_MAINTAINER "The Slingerpotvast developers <maintainers@users.noreply.c-seed-2750d2ed.example>"
-    CACHE STRING "Maintainer named in the Debian package and the FreeDOS metadata")
+set(SLINGER_MAINTAINER_EMAIL "maintainers@users.noreply.c-seed-2750d2ed.example"
+    CACHE STRING "Address of the maintainers in the Debian package and the FreeDOS metadata")
+set(SLINGER_MAINTAINER "${SLINGER_AUTHOR} <${SLINGER_MAINTAINER_EMAIL}>")
 set(SLINGER_PRIMARY_SITE "" CACHE STRING "Where releases are published, if anywhere (LSM, Debian Homepage)")
 # Both follow SOURCE_DATE_EPOCH when it is set (scripts/release.sh sets the last commit's time).
 string(TIMESTAMP SLINGER_RELEASE_DATE "%Y-%m-%d" UTC)
