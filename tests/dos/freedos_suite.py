@@ -16,13 +16,14 @@ from pathlib import Path
 
 import freedos as fd
 from dos_suite import Failure, check, check_like_host, row_with, show
-from freedos_memory import MachineState, read_chain
+from freedos_memory import NO_UPPER_CHAIN, MachineState, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
 ALPHA = "A:\\TSR\\ALPHA.COM"
 BETA = "A:\\TSR\\BETA.COM"
 HIGH = "A:\\TSR\\HIGH.COM"
+UPPER = "UPPER.COM"
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -37,7 +38,7 @@ OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
 TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 # Host key names and the QEMU keys that type them.
-KEYS = {"Space": "spc", "B": "b", "C": "c", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
+KEYS = {"Space": "spc", "B": "b", "C": "c", "D": "d", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
 CTRL_BREAK = "ctrl-pause"
 
 
@@ -180,6 +181,14 @@ def check_overview(overview, memory, names):
     return rows
 
 
+def owner_named(chain, name):
+    """The PSP of the program DOS named so in its memory control block, or None."""
+    for block in chain.blocks:
+        if block.owner == block.segment + 1 and block.name.split(b"\0")[0] == name:
+            return block.owner
+    return None
+
+
 def tsr_files(args, names):
     tsr = Path(args.tools) / "TSR.COM"
     return {"TSR\\%s" % name: tsr for name in names}
@@ -213,27 +222,32 @@ def case_plain(args):
 
 
 def case_high(args):
-    """DOS=HIGH,UMB: a TSR loaded high with LH is listed with its path and the size of
-    all its blocks; the UMB link is as DOS had it before and after the run."""
-    keys = ["Space", "B", "Esc", "Esc"]
+    """DOS=HIGH,UMB: a TSR loaded high with LH, and one with blocks low and high, are
+    listed with their paths and the size of all their blocks; the UMB link is as DOS
+    had it before and after the run."""
+    keys = ["Space", "D", "Esc", "Esc"]
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
-    autoexec = "%s %s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, HIGH, HIGH_TAIL)
+    files[UPPER] = Path(args.tools) / "UPPER.COM"
+    autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
-        check(chain.first_upper != 0xFFFF and chain.upper, "no upper memory chain at the prompt")
+        check(chain.first_upper != NO_UPPER_CHAIN and chain.upper, "no upper memory chain at the prompt")
         check(not chain.upper_linked, "DOS had the UMB link on at the prompt")
-        programs, chain = programs_in_chain(run.before)
-        high = [psp for psp, _ in programs if psp >= chain.first_upper]
-        check(len(high) == 1, "LH loaded no program high (PSPs in upper memory: %s)" % high)
+        high, upper = owner_named(chain, b"HIGH"), owner_named(chain, b"UPPER")
+        check(high and high >= chain.first_upper, "LH did not load HIGH.COM high (PSP %s)" % high)
+        check(upper and upper < chain.first_upper and
+              any(b.owner == upper and chain.is_upper(b) for b in chain.blocks),
+              "UPPER.COM does not hold blocks low and high")
 
         run.start(keys)
         check(not read_chain(run.running).upper_linked, "UMB link left on while SLINGER runs")
-        overview = run.press(0, "overview with the program loaded high")
-        # FreeCOM's environment lies high here and holds no stale marker: it is the shell.
-        check_overview(overview, run.running, (ALPHA, HIGH, SLINGER))
+        overview = run.press(0, "overview with the programs in upper memory")
+        # Walk order: the low blocks, then the upper chain. FreeCOM's environment lies
+        # high here and holds no stale marker: it is the shell, and not listed.
+        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH))
         detail = run.press(1, "detail of the program loaded high")
         check(row_with(detail, HIGH_TAIL), "the high TSR's tail missing\n" + show(detail))
-        check(row_with(detail, "%04X" % high[0]), "the high PSP %04X missing\n%s" % (high[0], show(detail)))
+        check(row_with(detail, "%04X" % high), "the high PSP %04X missing\n%s" % (high, show(detail)))
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
