@@ -6,7 +6,7 @@ SLINGER_BUILD_PACKAGES="cmake make g++ pkg-config libncurses-dev"
 # it), the benchmarks, the DOS suites and the release artefacts and their checks.
 SLINGER_TEST_PACKAGES="python3 libgtest-dev libvterm-dev tmux dosbox nasm libc6-dev-i386 \
 clang libclang-rt-dev libbenchmark-dev valgrind man-db qemu-system-x86 mtools \
-dpkg-dev file zip unzip lintian"
+dpkg-dev file zip unzip lintian netpbm"
 
 # Seconds to wait for another apt-get or dpkg to let go of its lock.
 SLINGER_APT_LOCK_WAIT=${SLINGER_APT_LOCK_WAIT:-600}
