@@ -4,10 +4,12 @@
     dos_suite.py CASE ADAPTER --tools DIR --com SLINGER.COM --host slingerpotvast
 """
 import argparse
+import os
 import struct
 import sys
 
 import dosbox as d
+import dump_compare
 from host import host_screens
 
 START_SCREEN_ROWS = 25
@@ -275,7 +277,62 @@ def case_chain(args):
         run.cleanup()
 
 
+# Free kilobytes left behind HOG.COM: too little for SLINGER.COM, and then enough.
+LOW_MEMORY_RUNS = ((8, False), (12, False), (16, False), (19, False), (24, True))
+PSP_BYTES = 0x100
+TOO_LITTLE_MEMORY = "Te weinig geheugen vrij voor dit programma."
+
+
+def case_low_memory(args):
+    """With too little memory the program refuses in one line and a non-zero exit
+    code, changing nothing outside its block; with enough it runs as ever."""
+    problems = []
+    loadable = os.path.getsize(args.com) + PSP_BYTES
+    for kilobytes, enough in LOW_MEMORY_RUNS:
+        steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0), (d.STEP_KEY, d.ESC)]
+        run = new_run(args, steps)
+        run.add_file("HOG.COM", run.tool("HOG.COM"))
+        try:
+            run.run(["ROBOT SCRIPT.BIN", "HOG %d" % kilobytes, "STATE BEFORE.BIN", "DUMPMEM B.BIN",
+                     "SLINGER > OUT.TXT", "IF ERRORLEVEL 1 ECHO nonzero>" + NONZERO_EXIT,
+                     "DUMPMEM A.BIN", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+            what = "%d KB free" % kilobytes
+            if not run.exists("A.BIN") or not run.exists("LOG.BIN"):
+                problems.append("%s: the batch did not go on after SLINGER" % what)
+                continue
+            before, after = run.read("B.BIN"), run.read("A.BIN")
+            skip = dump_compare.owners_named(before, "ROBOT", "DUMPMEM")
+            chain, changed = dump_compare.differences(before, after, skip)
+            if changed:
+                problems.append("%s: bytes outside the program's block changed at %s; chain %s"
+                                % (what, " ".join("%05X" % a for a in changed),
+                                   dump_compare.describe(chain)))
+            log = d.parse_robot(run.read("LOG.BIN"))
+            said = run.read("OUT.TXT").decode("cp437") if run.exists("OUT.TXT") else ""
+            if enough:
+                if len(log.snapshots) < 2 or row_with(log.snapshots[0], OWN_PATH) is None:
+                    problems.append("%s: no overview listing SLINGER" % what)
+                try:
+                    check_state_kept(run, args.adapter)
+                except Failure as failure:
+                    problems.append("%s: %s" % (what, failure))
+            elif kilobytes * 1024 < loadable:
+                if said or len(log.snapshots) != 1:   # DOS itself cannot load the file
+                    problems.append("%s: the program ran" % what)
+            else:
+                if said.strip() != TOO_LITTLE_MEMORY:
+                    problems.append("%s: said %r" % (what, said))
+                if not run.exists(NONZERO_EXIT) or not run.read(NONZERO_EXIT).strip():
+                    problems.append("%s: exit code 0" % what)
+                if len(log.snapshots) != 1:           # only the one robot /F takes
+                    problems.append("%s: the program ran (%d snapshots)" % (what, len(log.snapshots)))
+        finally:
+            run.cleanup()
+    check(not problems, "\n  ".join([""] + problems))
+
+
 CASES = {
+    "low_memory": case_low_memory,
     "chain": case_chain,
     "session": case_session,
     "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
