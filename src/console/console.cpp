@@ -86,15 +86,10 @@ void tab() {
     afterPut(count);
 }
 
-void queueTone(uint16_t divisor, uint8_t ticks) {
-    while (!pc::queueTone(divisor, ticks)) {
-    }
-}
-
 // Cursor codes stop at the screen's edges.
 void control(uint8_t byte) {
     switch (byte) {
-        case bellCode: queueTone(bellDivisor, bellTicks); break;
+        case bellCode: pc::queueTone(bellDivisor, bellTicks); break;
         case tabCode: tab(); break;
         case lineFeedCode:
         case carriageReturnCode: lineEnd(); break;
@@ -252,7 +247,7 @@ void delaySeconds(int32_t seconds) {
     }
 }
 
-void beep() { queueTone(beepDivisor, beepTicks); }
+void beep() { pc::queueTone(beepDivisor, beepTicks); }
 
 void closeConsole() {
     while (pc::tonesPending()) {

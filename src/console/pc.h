@@ -45,9 +45,11 @@ uint16_t tickCount();
 // Called as a delay begins (host batch runs print the screen there; DOS: nothing).
 void delayBegins();
 
-// Tone queue played by the timer interrupt through PIT channel 2 and port 61h.
-// Returns false when the queue is full (the caller waits and tries again).
-bool queueTone(uint16_t divisor, uint8_t ticks);
+// Tone queue played by the timer interrupt through PIT channel 2 and port 61h:
+// one tone waits behind the one sounding; a tone asked for while one already
+// waits is dropped, so a held key never stalls the program and the end's wait
+// for the queue stays under a second.
+void queueTone(uint16_t divisor, uint8_t ticks);
 bool tonesPending();
 // Speaker off, PIT and timer vector back to normal.
 void restoreSound();

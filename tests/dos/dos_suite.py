@@ -331,7 +331,36 @@ def case_low_memory(args):
     check(not problems, "\n  ".join([""] + problems))
 
 
+HELD_REPEATS = 27                             # 3 s of typematic, one key every two ticks
+ESC_READ_TICKS = 2                            # "at once": within the tick it came and the next
+END_TICKS = 18                                # one second
+
+
+def case_held_key(args):
+    """A key held on the overview beeps at every repeat; the Esc pressed after it is
+    read at once and the run ends within a second, the beeps that are due included."""
+    steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"]))]
+    steps += d.held_key(d.letter("x"), HELD_REPEATS, d.ESC)
+    steps += [(d.STEP_KEY_NOW, d.ESC)]         # only if the first Esc was lost
+    run = new_run(args, steps)
+    try:
+        run.run(["ROBOT SCRIPT.BIN", "STATE BEFORE.BIN", *RUN_SLINGER, "ROBOT /F LOG.BIN",
+                 "STATE AFTER.BIN"])
+        log = fetch(run, 1)
+        check(log.release_tick != 0, "the held key never ended (steps done: %d)" % log.steps_done)
+        check(log.release_read_tick != 0, "the Esc after the held key was lost")
+        check(log.release_read_tick - log.release_tick <= ESC_READ_TICKS,
+              "the Esc was read %d ticks after it was pressed" % (log.release_read_tick - log.release_tick))
+        check(log.ticks - log.release_tick <= END_TICKS,
+              "the run ended %d ticks after the Esc" % (log.ticks - log.release_tick))
+        check(log.tones, "the held key never beeped")
+        check_state_kept(run, args.adapter)
+    finally:
+        run.cleanup()
+
+
 CASES = {
+    "held_key": case_held_key,
     "low_memory": case_low_memory,
     "chain": case_chain,
     "session": case_session,

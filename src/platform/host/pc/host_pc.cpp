@@ -74,7 +74,7 @@ bool keyWaiting() { return machine().keyWaiting(); }
 uint16_t readKey() { return machine().readKey(); }
 uint16_t tickCount() { return machine().tickCount(); }
 void delayBegins() { machine().delayBegins(); }
-bool queueTone(uint16_t divisor, uint8_t ticks) { return machine().queueTone(divisor, ticks); }
+void queueTone(uint16_t divisor, uint8_t ticks) { machine().queueTone(divisor, ticks); }
 bool tonesPending() { return machine().tonesPending(); }
 void restoreSound() { machine().restoreSound(); }
 void exitProgram(uint8_t code) { machine().exitProgram(code); }

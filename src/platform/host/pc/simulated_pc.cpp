@@ -135,20 +135,16 @@ void SimulatedPc::delayBegins() {
     if (frontend_ != nullptr) frontend_->delayBegins(*this);
 }
 
-bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
+void SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
     uint32_t t = now();
     // Tones play one after another, so the log is in order of start: the ones still
     // waiting are at its end, and the last one ends last.
     size_t waiting = 0;
     for (auto tone = tones_.rbegin(); tone != tones_.rend() && tone->startTick > t; ++tone) ++waiting;
     uint32_t end = tones_.empty() ? t : std::max(t, tones_.back().startTick + tones_.back().ticks);
-    if (waiting >= toneQueueCapacity) {
-        clockPolled();
-        return false;
-    }
+    if (waiting >= toneQueueCapacity) return;
     tones_.push_back(Tone{divisor, ticks, end});
     soundRestored_ = false;
-    return true;
 }
 
 bool SimulatedPc::tonesPending() {

@@ -41,7 +41,7 @@ public:
     static constexpr uint32_t monoWindowBytes = 0x8000;  // B000:0000..B000:7FFF
     static constexpr int idlePollsBeforeKey = 50;  // a flush loop never gets this far
     static constexpr uint32_t subticksPerTick = 8;  // virtual clock: each poll costs 1/8 tick
-    static constexpr size_t toneQueueCapacity = 16;
+    static constexpr size_t toneQueueCapacity = 1;  // tones waiting behind the one sounding
 
     SimulatedPc();
     ~SimulatedPc();
@@ -118,7 +118,7 @@ public:
     void delayBegins();
 
     // Speaker.
-    bool queueTone(uint16_t divisor, uint8_t ticks);
+    void queueTone(uint16_t divisor, uint8_t ticks);  // dropped when the queue is full
     bool tonesPending();
     void restoreSound() { soundRestored_ = true; }
     bool soundRestored() const { return soundRestored_; }
