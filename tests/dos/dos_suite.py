@@ -83,6 +83,9 @@ def check_state_kept(run, adapter):
     check(before.vectors == after.vectors,
           "interrupt vectors 08h/09h/16h/1Ch changed: %s -> %s" % (before.vectors, after.vectors))
     check(before.mode == after.mode, "video mode %d -> %d" % (before.mode, after.mode))
+    check((before.rows, before.character_height) == (after.rows, after.character_height),
+          "text mode of %d rows of %d lines came back as %d rows of %d lines"
+          % (before.rows, before.character_height, after.rows, after.character_height))
     check(after.cursor_shape & HIDDEN == 0, "cursor left hidden: %04X" % after.cursor_shape)
     check(after.cursor_shape == before.cursor_shape,
           "cursor shape %04X -> %04X" % (before.cursor_shape, after.cursor_shape))
@@ -252,25 +255,42 @@ def case_many(args, tsrs, refused):
         run.cleanup()
 
 
-def case_chain(args):
-    """A first MCB that is not one: the two lines, five seconds, and the end."""
+PROMPT_PROBE = "Hier gaat DOS verder."
+
+
+def check_chain_lines_at_prompt(final, what):
+    """The screen a chain error leaves for DOS: both lines readable on rows 1 and 2, and
+    what DOS writes next (PROMPT_PROBE, echoed) at the start of row 3."""
+    for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
+        check(final.text(row).startswith(text), "%s: chain error gone at the prompt\n%s" % (what, show(final)))
+    check(final.text(3).startswith(PROMPT_PROBE),
+          "%s: DOS did not go on at row 3, column 1\n%s" % (what, show(final)))
+
+
+def chain_run(args, setup=()):
+    """A first MCB that is not one, after the setup commands: the two lines, five
+    seconds, the end. Gives the run and the screens while waiting and at the end."""
     steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_CLOCK, 0)]
     run = new_run(args, steps)
     run.add_file("BREAKLOL.COM", run.tool("BREAKLOL.COM"))
+    run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
     run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    run.run(["ROBOT SCRIPT.BIN", ALPHA, *setup, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
+             "BREAKLOL /R", "ECHO " + PROMPT_PROBE, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+    log = fetch(run, 3)
+    return run, log.snapshots[1], log.snapshots[2]
+
+
+def case_chain(args):
+    """A first MCB that is not one: the two lines, five seconds, and the end, the
+    lines left standing above the DOS prompt."""
+    run, shown, final = chain_run(args)
     try:
-        run.run(["ROBOT SCRIPT.BIN", ALPHA, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
-                 "BREAKLOL /R", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
-        log = fetch(run, 3)
-        shown, final = log.snapshots[1], log.snapshots[2]
         for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
             check(shown.text(row).startswith(text), "no chain error on row %d\n%s" % (row, show(shown)))
             check(all(shown.attribute(row, c) == 0x07 for c in range(1, len(text) + 1)),
                   "chain error row %d not light grey on black" % row)
-        if args.adapter == "mono":
-            # No mode to put back: the lines stay for the DOS prompt.
-            for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
-                check(final.text(row).startswith(text), "chain error gone at the end\n" + show(final))
+        check_chain_lines_at_prompt(final, "chain error")
         check(not final.cursor_hidden, "cursor hidden after the run")
         check_state_kept(run, args.adapter)
     finally:
@@ -359,7 +379,62 @@ def case_held_key(args):
         run.cleanup()
 
 
+def case_hidden_cursor(args):
+    """Started with the cursor hidden by an earlier program: it stays hidden all the
+    run, the mode set at the start included, and is shown at the end."""
+    steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0),
+             (d.STEP_KEY, d.ESC)]
+    run = new_run(args, steps)
+    run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
+    try:
+        run.run(["ROBOT SCRIPT.BIN", "VIDSET H", "STATE BEFORE.BIN", *RUN_SLINGER, "STATE AFTER.BIN",
+                 "ROBOT /F LOG.BIN"])
+        log = fetch(run, 3)
+        before = d.parse_state(run.read("BEFORE.BIN"))
+        check(before.cursor_shape & HIDDEN, "VIDSET H did not hide the cursor")
+        for i, snap in enumerate(log.snapshots[:2]):
+            check(snap.cursor_hidden, "snapshot %d: cursor shown while running (%04X)" % (i, snap.cursor_shape))
+        after = d.parse_state(run.read("AFTER.BIN"))
+        check(after.cursor_shape == before.cursor_shape & ~HIDDEN,
+              "cursor shape %04X at the end, started as %04X" % (after.cursor_shape, before.cursor_shape))
+    finally:
+        run.cleanup()
+
+
+# Fonts VIDSET.COM loads before the run, with the rows each gives, per display.
+TEXT_MODES = {"vga": ((8, 50), (14, 28)), "ega": ((8, 43),)}
+
+
+def case_text_mode(args):
+    """Started in a 43-, 50- or 28-line mode: the run (and the chain error) in 25
+    lines, and the prompt back in the user's mode, the chain error's lines kept."""
+    for font, rows in TEXT_MODES[args.adapter]:
+        what = "%d lines" % rows
+        steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0), (d.STEP_KEY, d.ESC)]
+        run = new_run(args, steps)
+        run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
+        try:
+            run.run(["ROBOT SCRIPT.BIN", "VIDSET %d" % font, "STATE BEFORE.BIN", *RUN_SLINGER,
+                     "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+            log = fetch(run, 2)
+            before = d.parse_state(run.read("BEFORE.BIN"))
+            check(before.rows == rows, "%s: VIDSET %d gave %d rows" % (what, font, before.rows))
+            check(row_with(log.snapshots[0], OWN_PATH) is not None,
+                  "%s: no overview\n%s" % (what, show(log.snapshots[0])))
+            check_state_kept(run, args.adapter)
+        finally:
+            run.cleanup()
+        run, _, final = chain_run(args, ["VIDSET %d" % font])
+        try:
+            check_chain_lines_at_prompt(final, what)
+            check_state_kept(run, args.adapter)
+        finally:
+            run.cleanup()
+
+
 CASES = {
+    "hidden_cursor": case_hidden_cursor,
+    "text_mode": case_text_mode,
     "held_key": case_held_key,
     "low_memory": case_low_memory,
     "chain": case_chain,

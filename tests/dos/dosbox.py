@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 from dataclasses import dataclass, field
 
-MACHINES = {"colour": "svga_s3", "mono": "hercules"}
+MACHINES = {"colour": "svga_s3", "mono": "hercules", "vga": "vgaonly", "ega": "ega"}
 
 CONFIG = """\
 [sdl]
@@ -132,6 +132,8 @@ class MachineState:
     vectors: tuple
     mode: int
     cursor_shape: int
+    rows: int = 25
+    character_height: int = 0
 
 
 # The glyphs of code page 437, so DOSBox pages compare with the host's UTF-8 screens.
@@ -185,7 +187,9 @@ def parse_state(data):
     vectors = struct.unpack_from("<8H", data, 0)
     mode = data[16]
     shape = struct.unpack_from("<H", data, 17)[0]
-    return MachineState(tuple(vectors), mode, shape)
+    rows = data[19] + 1 if len(data) > 20 else 25
+    height = data[20] if len(data) > 20 else 0
+    return MachineState(tuple(vectors), mode, shape, rows, height)
 
 
 class DosboxRun:

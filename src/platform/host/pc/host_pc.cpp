@@ -24,6 +24,8 @@ uint16_t cellsOnPage(uint16_t cell, uint16_t count) {
 bool monochromeAdapter() { return machine().monochrome(); }
 uint8_t videoMode() { return machine().mode(); }
 void setVideoMode(uint8_t mode) { machine().setMode(mode); }
+uint16_t textLayout() { return machine().textLayout(); }
+void loadRomFont(uint8_t height) { machine().loadRomFont(height); }
 uint16_t cursorShape() { return machine().cursorShape(); }
 void setCursorShape(uint16_t shape) { machine().setCursorShape(shape); }
 void setCursorPosition(uint8_t row0, uint8_t column0) { machine().setHardwareCursor(row0, column0); }
