@@ -20,6 +20,16 @@ TEST(KeyNames, NamesGiveTheWordsAKeyboardSends) {
         ASSERT_TRUE(word.has_value()) << c.name;
         EXPECT_EQ(*word, c.word) << c.name;
     }
+    // Longer names match in any case; one character stays itself ("a" is not "A").
+    const struct { const char* name; uint16_t word; } anyCase[] = {
+        {"esc", 0x011B}, {"ESC", 0x011B}, {"f1", 0x3B00}, {"ctrl+c", 0x2E03}, {"CTRL+C", 0x2E03},
+        {"shift+f1", 0x5400}, {"alt+x", 0x2D00}, {"pgdn", 0x5100}, {"space", 0x3920}, {"0X1b", 0x001B},
+    };
+    for (const auto& c : anyCase) {
+        auto word = keys::parseKeyName(c.name);
+        ASSERT_TRUE(word.has_value()) << c.name;
+        EXPECT_EQ(*word, c.word) << c.name;
+    }
     for (const char* bad : {"", "F11x", "F0", "Shift+", "0x1", "0xZZ", "Escape", "ab"}) {
         EXPECT_FALSE(keys::parseKeyName(bad).has_value()) << bad;
     }
@@ -32,6 +42,11 @@ TEST(KeyNames, ListNamesTheBadKey) {
     EXPECT_EQ(list->size(), 4u);
     EXPECT_FALSE(keys::parseKeyList("Space,Fish,Esc", bad).has_value());
     EXPECT_EQ(bad, "Fish");
+    // The message for an unknown name lists the forms that are accepted.
+    std::string forms = keys::acceptedKeyNames();
+    for (const char* form : {"Esc", "F1..F10", "Ctrl+A..Ctrl+Z", "0xNN", "not case-sensitive"}) {
+        EXPECT_NE(forms.find(form), std::string::npos) << form;
+    }
 }
 
 bool parse(std::vector<std::string> args, CommandLine& line, std::string& error) {

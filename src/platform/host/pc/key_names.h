@@ -35,8 +35,11 @@ constexpr uint16_t keyWord(uint8_t scan, uint8_t character) { return static_cast
 // Scan code of the key that carries a letter or digit (0 when none).
 uint8_t scanCodeOf(char c);
 
-// One key name: "a", "Space", "F1", "Shift+F1", "Ctrl+C", "Alt+X", "0x1B", ...
+// One key name: "a", "Space", "F1", "Shift+F1", "Ctrl+C", "Alt+X", "0x1B", ... Names of
+// more than one character match in any case ("esc", "f1", "ctrl+c").
 std::optional<uint16_t> parseKeyName(const std::string& name);
+// The accepted forms, for a message about an unknown name.
+std::string acceptedKeyNames();
 // A comma-separated list; on failure names the bad key in error.
 std::optional<std::vector<uint16_t>> parseKeyList(const std::string& list, std::string& error);
 
