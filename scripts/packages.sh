@@ -1,7 +1,7 @@
 # Debian packages the project builds and tests with; sourced by the other scripts.
 # libclang-rt-dev holds libFuzzer and the sanitizer runtimes: clang only recommends it.
 SLINGER_PACKAGES="cmake make g++ pkg-config python3 libgtest-dev libncurses-dev libvterm-dev \
-tmux dosbox nasm libc6-dev-i386 clang libclang-rt-dev libbenchmark-dev valgrind man-db"
+tmux dosbox nasm libc6-dev-i386 clang libclang-rt-dev libbenchmark-dev valgrind man-db nlohmann-json3-dev"
 
 # Installs what is missing when root; otherwise prints the line to run.
 ensure_packages() {

@@ -37,6 +37,7 @@ TEST(Listing, BlocksThenProgramsWithHeaders) {
     std::snprintf(psp, sizeof psp, "%04X", tsr.psp);
     std::snprintf(env, sizeof env, "%04X", tsr.environment);
     const std::vector<std::string> expected = {
+        "# list of lists 0070:0026, set by the built-in machine",
         "mcb\tsignature\towner\tsize\tenvironment\tname",
         "0253\tM\t0008\t4096\t0000\tDOS",
         "0354\tM\t0360\t160\t0355\tshell",
