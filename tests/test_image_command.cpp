@@ -1,59 +1,20 @@
 // slingerpotvast --image and --list as a user runs them: exit status, stdout and stderr.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_runner.h"
 #include "platform/host/pc/image_builder.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ImageCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/slinger-cmd-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        for (const char* f : {"/out", "/err", "/image.bin"}) std::remove((dir_ + f).c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string writeImage(const ImageBuilder& b) {
-        std::string path = dir_ + "/image.bin";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.image().data()), static_cast<std::streamsize>(b.image().size()));
-        return path;
-    }
-    Outcome run(const std::string& arguments) {
-        std::string command = std::string(SLINGER_BINARY) + " " + arguments + " >" + dir_ + "/out 2>" + dir_ + "/err";
-        int raw = std::system(command.c_str());
-        Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = slurp(dir_ + "/out");
-        o.err = slurp(dir_ + "/err");
-        return o;
-    }
-    std::string dir_;
+    std::string writeImage(const ImageBuilder& b) { return dir_.write("image.bin", b.image()); }
+    Outcome run(const std::string& arguments) { return dir_.run(arguments); }
+    CommandDir dir_;
 };
 
 void firstBlockLast(ImageBuilder& b) {
@@ -94,19 +55,20 @@ TEST_F(ImageCommand, UnfollowableChainsShowTheChainErrorAndEndNormally) {
 }
 
 TEST_F(ImageCommand, UnusableImagesEndWithOneLineAndStatusOne) {
-    std::ofstream(dir_ + "/image.bin").close();  // empty
-    const struct { const char* what; std::string arguments; } cases[] = {
-        {"missing file", "--image " + dir_ + "/absent.bin"},
-        {"directory", "--image " + dir_},
-        {"empty file", "--image " + dir_ + "/image.bin"},
-        {"empty file with --list", "--list --image " + dir_ + "/image.bin"},
+    std::string empty = dir_.write("empty.bin", {});
+    const std::string absent = dir_.path() + "/absent.bin";
+    const struct { const char* what; std::string arguments; std::string says; } cases[] = {
+        {"missing file", "--image " + absent, "slingerpotvast: '" + absent + "': No such file or directory\n"},
+        {"directory", "--image " + dir_.path(), "slingerpotvast: '" + dir_.path() + "': is a directory, not a memory image\n"},
+        {"empty file", "--image " + empty, "slingerpotvast: '" + empty + "': empty file, not a memory image\n"},
+        {"empty file with --list", "--list --image " + empty, "slingerpotvast: '" + empty + "': empty file, not a memory image\n"},
+        {"empty pipe", "--list --image - </dev/null", "slingerpotvast: standard input: empty file, not a memory image\n"},
     };
     for (const auto& c : cases) {
         Outcome o = run(c.arguments);
         EXPECT_EQ(o.status, 1) << c.what;
         EXPECT_EQ(o.out, "") << c.what;
-        ASSERT_FALSE(o.err.empty()) << c.what;
-        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.what << ": " << o.err;
+        EXPECT_EQ(o.err, c.says) << c.what;
     }
 }
 

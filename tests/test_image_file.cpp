@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/pc/image_builder.h"
+#include "real_list_of_lists.h"
 #include "platform/host/pc/image_file.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
@@ -104,6 +105,51 @@ TEST(ImageFile, AChainThatReachesItsLastBlockIsPreferred) {
     found = findListOfLists(onlyBroken.image());
     ASSERT_TRUE(found.has_value());  // still the only candidate: the scan reports the chain
     EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x1000u - 0x22);
+}
+
+// DOS's list of lists at 0116:0026 with the fields each case keeps, and below it a bare
+// NUL header (a copy in a buffer, say) whose list names another chain that is sound too.
+ImageBuilder realAndDecoy(RealFields fields) {
+    ImageBuilder b;
+    b.startChain(0x0255, 0x0116, 0x0026);
+    b.dosBlock(0x0100);
+    b.freeBlock(0x0100);
+    b.endChain();
+    realListOfLists(b, 0x0116, 0x0026, fields);
+    decoyNulHeader(b, 0x0800, 0x0090);
+    return b;
+}
+
+TEST(ImageFile, EachFieldOfARealListOfListsOutweighsADecoyNulHeader) {
+    const struct { const char* what; RealFields fields; int passed; } cases[] = {
+        {"all fields", {}, 4},
+        {"CON pointer only", {true, false, false, false}, 1},
+        {"CLOCK$ pointer only", {false, true, false, false}, 1},
+        {"device chain only", {false, false, true, false}, 1},
+        {"upper-memory word only", {false, false, false, true}, 1},
+    };
+    for (const auto& c : cases) {
+        ImageBuilder b = realAndDecoy(c.fields);
+        std::vector<ListOfListsCandidate> candidates = listOfListsCandidates(b.image());
+        std::optional<size_t> chosen = chooseListOfLists(candidates);
+        ASSERT_TRUE(chosen.has_value()) << c.what;
+        const ListOfListsCandidate& real = candidates[*chosen];
+        EXPECT_EQ(real.address.segment, 0x0116) << c.what;
+        EXPECT_EQ(real.address.offset, 0x0026) << c.what;
+        EXPECT_EQ(real.layout, DosLayout::dos31) << c.what;
+        EXPECT_EQ(real.checks.passed(), c.passed) << c.what;
+        // The decoy was seen, lower in memory, with a sound chain of its own.
+        size_t decoys = 0;
+        for (const ListOfListsCandidate& other : candidates) {
+            if (other.nulHeader == 0x0800 && other.chainEnds && other.checks.passed() == 0) ++decoys;
+        }
+        EXPECT_EQ(decoys, 1u) << c.what;
+    }
+    // With no field to tell them apart the lower header wins, as before.
+    ImageBuilder bare = realAndDecoy({false, false, false, false});
+    auto found = findListOfLists(bare.image());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x0800u - 0x22);
 }
 
 TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {

@@ -98,7 +98,11 @@ std::string hex4(uint16_t value) {
 
 std::string segmentOffsetText(SegmentOffset address) { return hex4(address.segment) + ":" + hex4(address.offset); }
 
-std::string linearAsSegmentOffset(uint32_t linear) { return segmentOffsetText(listOfListsAt(linear)); }
+std::string nulHeaderText(const ListOfListsCandidate& c) {
+    uint32_t offset = uint32_t{c.address.offset} + nulHeaderDistance(c.layout);
+    if (offset > 0xFFFF) return segmentOffsetText(listOfListsAt(c.nulHeader));
+    return segmentOffsetText(SegmentOffset{c.address.segment, static_cast<uint16_t>(offset)});
+}
 
 ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
     ImageReport report;
@@ -154,7 +158,7 @@ std::string describeListOfLists(const ImageReport& report) {
     }
     const ImageLoad& load = *report.load;
     const ListOfListsCandidate& chosen = load.candidates[*load.chosen];
-    text += ", found through the NUL device header at " + linearAsSegmentOffset(chosen.nulHeader) + " (" +
+    text += ", found through the NUL device header at " + nulHeaderText(chosen) + " (" +
             dosLayoutName(chosen.layout) + " layout)";
     std::vector<size_t> others = otherSoundCandidates(load);
     if (!others.empty()) {

@@ -71,4 +71,5 @@ std::vector<size_t> otherSoundCandidates(const ImageLoad& load);
 
 std::string hex4(uint16_t value);
 std::string segmentOffsetText(SegmentOffset address);
-std::string linearAsSegmentOffset(uint32_t linear);
+// The NUL header in the candidate's own segment (0116:0048 for a list at 0116:0026).
+std::string nulHeaderText(const ListOfListsCandidate& c);

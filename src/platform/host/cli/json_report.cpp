@@ -39,7 +39,7 @@ Json checksOf(const ListOfListsChecks& c) {
 
 Json candidateOf(const ListOfListsCandidate& c, bool chosen) {
     return Json{{"address", segmentOffsetText(c.address)},
-                {"nulHeader", linearAsSegmentOffset(c.nulHeader)},
+                {"nulHeader", nulHeaderText(c)},
                 {"layout", dosLayoutName(c.layout)},
                 {"firstMcb", hex4(c.firstMcb)},
                 {"chainEnds", c.chainEnds},
@@ -53,7 +53,7 @@ Json listOfListsOf(const ImageReport& report) {
     if (report.listOfListsFrom != "searched" || report.load == nullptr || !report.load->chosen) return lol;
     const ImageLoad& load = *report.load;
     const ListOfListsCandidate& chosen = load.candidates[*load.chosen];
-    lol["nulHeader"] = linearAsSegmentOffset(chosen.nulHeader);
+    lol["nulHeader"] = nulHeaderText(chosen);
     lol["layout"] = dosLayoutName(chosen.layout);
     lol["otherSoundCandidates"] = otherSoundCandidates(load).size();
     Json candidates = Json::array();

@@ -100,6 +100,18 @@ ListOfListsChecks check(const ImageReader& r, uint32_t lol, uint32_t nulHeader, 
     return c;
 }
 
+// DOS 5 and later, and FreeDOS, keep the list at offset 0026h of DOS's data segment:
+// name it so when the address allows, as INT 21h AH=52h would give it.
+constexpr uint16_t usualListOffset = 0x0026;
+
+SegmentOffset addressFor(uint32_t lol, DosLayout layout) {
+    if (layout == DosLayout::dos31 && lol >= usualListOffset && (lol - usualListOffset) % 16 == 0 &&
+        (lol - usualListOffset) / 16 <= 0xFFFF) {
+        return SegmentOffset{static_cast<uint16_t>((lol - usualListOffset) / 16), usualListOffset};
+    }
+    return listOfListsAt(lol);
+}
+
 bool isNulHeader(const ImageReader& r, uint32_t header) {
     return (r.word(header + deviceAttributeOffset) & characterDeviceBit) != 0 && r.named(header, nulName);
 }
@@ -146,7 +158,7 @@ std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_
             if (header < l.distance + firstMcbBeforeList) continue;
             uint32_t lol = header - l.distance;
             ListOfListsCandidate c;
-            c.address = listOfListsAt(lol);
+            c.address = addressFor(lol, l.layout);
             c.nulHeader = header;
             c.layout = l.layout;
             c.firstMcb = r.word(lol - firstMcbBeforeList);

@@ -34,7 +34,7 @@ struct ListOfListsChecks {
 };
 
 struct ListOfListsCandidate {
-    SegmentOffset address;   // as listOfListsAt forms it
+    SegmentOffset address;   // offset 0026h when the address allows (as DOS 5 and later), else as listOfListsAt forms it
     uint32_t nulHeader = 0;  // linear address of the NUL header
     DosLayout layout = DosLayout::dos31;
     uint16_t firstMcb = 0;   // the word at LoL-2
