@@ -2,35 +2,15 @@
 
 #include <cstring>
 
+#include "platform/host/pc/simulated_pc.h"
+#include "scan/chain_reader.h"
+#include "scan/dos_layout.h"
+#include "scan/tables.h"
+
 namespace {
 
-// Device headers: next-device pointer (offset, segment), attribute, strategy, interrupt, name.
-constexpr uint32_t deviceNextOffset = 0x00;
-constexpr uint32_t deviceAttributeOffset = 0x04;
-constexpr uint32_t deviceNameOffset = 0x0A;
-constexpr uint32_t deviceNameLength = 8;
-constexpr uint16_t characterDeviceBit = 0x8000;
-constexpr uint16_t standardInputBit = 0x0001;
-constexpr uint16_t standardOutputBit = 0x0002;
-constexpr uint16_t clockDeviceBit = 0x0008;
-constexpr uint16_t endOfDevices = 0xFFFF;  // offset of the last header's next pointer
-constexpr int longestDeviceChain = 64;     // more drivers than any DOS loads
-
-// Fields of the list of lists itself.
-constexpr uint32_t lolClockDeviceOffset = 0x08;
-constexpr uint32_t lolConDeviceOffset = 0x0C;
-constexpr uint32_t lolFirstUmbOffset = 0x66;  // DOS 5 and later
-constexpr uint32_t firstMcbBeforeList = 2;
-constexpr uint16_t noUpperMemory = 0xFFFF;
-
-constexpr uint8_t moreBlocks = 0x4D;
-constexpr uint8_t lastBlock = 0x5A;
-constexpr uint32_t mcbSizeOffset = 3;
-constexpr int chainLimit = 100;  // as the scan: a longer chain cannot be shown
-
-constexpr char nulName[] = "NUL     ";
-constexpr char conName[] = "CON     ";
-constexpr char clockName[] = "CLOCK$  ";
+constexpr int longestDeviceChain = 64;  // more drivers than any DOS loads
+constexpr uint16_t usualListOffset = 0x0026;  // DOS 5 and later, FreeDOS: in DOS's data segment
 
 struct Layout {
     DosLayout layout;
@@ -38,39 +18,35 @@ struct Layout {
     const char* name;
 };
 constexpr Layout layouts[] = {
-    {DosLayout::dos31, 0x22, "DOS 3.1 and later"},
-    {DosLayout::dos30, 0x28, "DOS 3.0"},
-    {DosLayout::dos2, 0x17, "DOS 2.x"},
+    {DosLayout::dos31, lolNulDeviceOffset, "DOS 3.1 and later"},
+    {DosLayout::dos30, lolNulDeviceOffsetDos30, "DOS 3.0"},
+    {DosLayout::dos2, lolNulDeviceOffsetDos2, "DOS 2.x"},
 };
 
-// The image as the simulated PC reads it: bytes past the end are FFh.
+// The raw bytes of a dump at linear addresses, for the headers: past the end, FFh.
 struct ImageReader {
     const std::vector<uint8_t>& image;
     uint8_t byte(uint32_t linear) const { return linear < image.size() ? image[linear] : 0xFF; }
     uint16_t word(uint32_t linear) const { return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8)); }
     uint32_t farPointer(uint32_t linear) const { return uint32_t{word(linear + 2)} * 16 + word(linear); }
-    uint8_t at(uint16_t segment, uint16_t offset) const { return byte(uint32_t{segment} * 16 + offset); }
-    uint16_t wordAt(uint16_t segment, uint16_t offset) const {
-        return static_cast<uint16_t>(at(segment, offset) | (at(segment, static_cast<uint16_t>(offset + 1)) << 8));
-    }
     bool named(uint32_t header, const char* name) const {
-        for (uint32_t i = 0; i < deviceNameLength; ++i) {
-            if (byte(header + deviceNameOffset + i) != static_cast<uint8_t>(name[i])) return false;
+        for (uint32_t i = 0; i < nulNameLength; ++i) {
+            if (byte(header + nulNameOffset + i) != static_cast<uint8_t>(name[i])) return false;
         }
         return true;
     }
     bool characterDevice(uint32_t header, const char* name, uint16_t bits) const {
-        uint16_t attribute = word(header + deviceAttributeOffset);
+        uint16_t attribute = word(header + nulAttributeOffset);
         return (attribute & characterDeviceBit) != 0 && (attribute & bits) == bits && named(header, name);
     }
 };
 
-// The walk of the scan, without storing anything: does it end at a 5Ah block?
-bool chainReachesLastBlock(const ImageReader& r, uint16_t mcb) {
-    if (r.at(mcb, 0) != moreBlocks) return false;
-    for (int blocks = 1; blocks < chainLimit; ++blocks) {
-        mcb = static_cast<uint16_t>(mcb + r.wordAt(mcb, mcbSizeOffset) + 1);
-        if (r.at(mcb, 0) == lastBlock) return true;
+// The walk of the scan, storing nothing: does it reach a 'Z' block within MAX_BLOCKS?
+bool chainReachesLastBlock(ChainCursor block) {
+    if (block.signature() != moreBlocksSignature) return false;
+    for (int blocks = 1; blocks < MAX_BLOCKS; ++blocks) {
+        block.next();
+        if (block.isLast()) return true;
     }
     return false;
 }
@@ -79,8 +55,8 @@ bool deviceChainHoldsCon(const ImageReader& r, uint32_t nulHeader) {
     bool con = false;
     uint32_t header = nulHeader;
     for (int step = 0; step < longestDeviceChain; ++step) {
-        if (r.word(header + deviceNextOffset) == endOfDevices) return con;
-        header = r.farPointer(header + deviceNextOffset);
+        if (r.word(header + nulNextDriverOffset) == lastDriverOffset) return con;
+        header = r.farPointer(header + nulNextDriverOffset);
         if (header == nulHeader || header >= r.image.size()) return false;
         if (r.characterDevice(header, conName, standardInputBit | standardOutputBit)) con = true;
     }
@@ -93,17 +69,14 @@ ListOfListsChecks check(const ImageReader& r, uint32_t lol, uint32_t nulHeader, 
     c.clockDevice = r.characterDevice(r.farPointer(lol + lolClockDeviceOffset), clockName, clockDeviceBit);
     c.deviceChain = deviceChainHoldsCon(r, nulHeader);
     if (layout == DosLayout::dos31) {
-        uint16_t upper = r.word(lol + lolFirstUmbOffset);
-        uint8_t signature = r.at(upper, 0);
-        c.umbWord = upper == noUpperMemory || signature == moreBlocks || signature == lastBlock;
+        uint16_t upper = r.word(lol + lolFirstUpperMcbOffset);
+        uint8_t signature = ChainCursor(upper).signature();
+        c.umbWord = upper == noUpperMemory || signature == moreBlocksSignature || signature == lastBlockSignature;
     }
     return c;
 }
 
-// DOS 5 and later, and FreeDOS, keep the list at offset 0026h of DOS's data segment:
-// name it so when the address allows, as INT 21h AH=52h would give it.
-constexpr uint16_t usualListOffset = 0x0026;
-
+// Named at offset 0026h when the address allows, as INT 21h AH=52h gives it there.
 SegmentOffset addressFor(uint32_t lol, DosLayout layout) {
     if (layout == DosLayout::dos31 && lol >= usualListOffset && (lol - usualListOffset) % 16 == 0 &&
         (lol - usualListOffset) / 16 <= 0xFFFF) {
@@ -113,7 +86,7 @@ SegmentOffset addressFor(uint32_t lol, DosLayout layout) {
 }
 
 bool isNulHeader(const ImageReader& r, uint32_t header) {
-    return (r.word(header + deviceAttributeOffset) & characterDeviceBit) != 0 && r.named(header, nulName);
+    return (r.word(header + nulAttributeOffset) & characterDeviceBit) != 0 && r.named(header, nulName);
 }
 
 }  // namespace
@@ -144,9 +117,12 @@ SegmentOffset listOfListsAt(uint32_t linear) {
 std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_t>& image) {
     ImageReader r{image};
     std::vector<ListOfListsCandidate> found;
-    if (image.size() < deviceNameOffset + deviceNameLength) return found;
-    const uint8_t* names = image.data() + deviceNameOffset;
-    size_t headers = image.size() - deviceNameOffset - deviceNameLength + 1;
+    if (image.size() < nulNameOffset + nulNameLength) return found;
+    // Chains are followed on a PC holding the image, read as the scan will read them.
+    SimulatedPc probe;
+    probe.setImage(image);
+    const uint8_t* names = image.data() + nulNameOffset;
+    size_t headers = image.size() - nulNameOffset - nulNameLength + 1;
     // memchr for the name's first byte keeps the search at the speed of memory.
     for (size_t i = 0; i < headers; ++i) {
         const void* hit = std::memchr(names + i, nulName[0], headers - i);
@@ -155,16 +131,18 @@ std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_
         uint32_t header = static_cast<uint32_t>(i);
         if (!isNulHeader(r, header)) continue;
         for (const Layout& l : layouts) {
-            if (header < l.distance + firstMcbBeforeList) continue;
+            if (header < uint32_t{l.distance} + firstMcbBeforeListOffset) continue;
             uint32_t lol = header - l.distance;
             ListOfListsCandidate c;
             c.address = addressFor(lol, l.layout);
             c.nulHeader = header;
             c.layout = l.layout;
-            c.firstMcb = r.word(lol - firstMcbBeforeList);
-            uint8_t signature = r.at(c.firstMcb, 0);
-            if (signature != moreBlocks && signature != lastBlock) continue;
-            c.chainEnds = chainReachesLastBlock(r, c.firstMcb);
+            probe.setListOfLists(c.address.segment, c.address.offset);
+            ChainCursor first = firstChainBlock();
+            c.firstMcb = first.segment();
+            uint8_t signature = first.signature();
+            if (signature != moreBlocksSignature && signature != lastBlockSignature) continue;
+            c.chainEnds = chainReachesLastBlock(first);
             c.checks = check(r, lol, header, l.layout);
             found.push_back(c);
         }

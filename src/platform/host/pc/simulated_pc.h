@@ -114,7 +114,6 @@ public:
     // Clock.
     uint16_t tickCount();
     uint32_t now() const;  // ticks since start (virtual or real)
-    void advanceSubticks(uint32_t n) { subticks_ += n; }
     void delayBegins();
 
     // Speaker.
