@@ -106,18 +106,24 @@ bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& 
     }
     load.bytes = static_cast<uint32_t>(image.size());
     load.lolGiven = lol.has_value();
-    std::optional<SegmentOffset> found = lol;
-    if (!lol) {
-        load.candidates = listOfListsCandidates(image);
-        load.chosen = chooseListOfLists(load.candidates);
-        if (load.chosen) found = load.candidates[*load.chosen].address;
+    if (lol) {
+        pc.setImage(std::move(image));
+        pc.setListOfLists(lol->segment, lol->offset);
+        return true;
     }
-    if (!found) {
+    // Searched on pc itself when it is the current PC, so the image is not copied.
+    bool onPc = &SimulatedPc::current() == &pc;
+    if (onPc) pc.setImage(std::move(image));
+    load.candidates = onPc ? listOfListsCandidates(pc) : listOfListsCandidates(image);
+    load.chosen = chooseListOfLists(load.candidates);
+    if (!load.chosen) {
+        if (onPc) pc.setImage({});
         error = "no DOS list of lists found in the image; give its address with --lol SEG:OFF";
         return false;
     }
-    pc.setImage(std::move(image));
-    pc.setListOfLists(found->segment, found->offset);
+    if (!onPc) pc.setImage(std::move(image));
+    SegmentOffset found = load.candidates[*load.chosen].address;
+    pc.setListOfLists(found.segment, found.offset);
     return true;
 }
 

@@ -23,10 +23,10 @@ constexpr Layout layouts[] = {
     {DosLayout::dos2, lolNulDeviceOffsetDos2, "DOS 2.x"},
 };
 
-// The raw bytes of a dump at linear addresses, for the headers: past the end, FFh.
+// Linear reads on the PC that holds the image, as the scan reads it.
 struct ImageReader {
-    const std::vector<uint8_t>& image;
-    uint8_t byte(uint32_t linear) const { return linear < image.size() ? image[linear] : 0xFF; }
+    const SimulatedPc& pc;
+    uint8_t byte(uint32_t linear) const { return pc.readLinear(linear); }
     uint16_t word(uint32_t linear) const { return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8)); }
     uint32_t farPointer(uint32_t linear) const { return uint32_t{word(linear + 2)} * 16 + word(linear); }
     bool named(uint32_t header, const char* name) const {
@@ -57,7 +57,7 @@ bool deviceChainHoldsCon(const ImageReader& r, uint32_t nulHeader) {
     for (int step = 0; step < longestDeviceChain; ++step) {
         if (r.word(header + nulNextDriverOffset) == lastDriverOffset) return con;
         header = r.farPointer(header + nulNextDriverOffset);
-        if (header == nulHeader || header >= r.image.size()) return false;
+        if (header == nulHeader || header >= r.pc.image().size()) return false;
         if (r.characterDevice(header, conName, standardInputBit | standardOutputBit)) con = true;
     }
     return false;  // too long, or a loop
@@ -115,12 +115,19 @@ SegmentOffset listOfListsAt(uint32_t linear) {
 }
 
 std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_t>& image) {
-    ImageReader r{image};
-    std::vector<ListOfListsCandidate> found;
-    if (image.size() < nulNameOffset + nulNameLength) return found;
     // Chains are followed on a PC holding the image, read as the scan will read them.
     SimulatedPc probe;
     probe.setImage(image);
+    return listOfListsCandidates(probe);
+}
+
+std::vector<ListOfListsCandidate> listOfListsCandidates(SimulatedPc& holding) {
+    ImageReader r{holding};
+    const std::vector<uint8_t>& image = holding.image();
+    std::vector<ListOfListsCandidate> found;
+    if (image.size() < nulNameOffset + nulNameLength) return found;
+    uint16_t givenSegment = holding.lolSegment();
+    uint16_t givenOffset = holding.lolOffset();
     const uint8_t* names = image.data() + nulNameOffset;
     size_t headers = image.size() - nulNameOffset - nulNameLength + 1;
     // memchr for the name's first byte keeps the search at the speed of memory.
@@ -137,7 +144,7 @@ std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_
             c.address = addressFor(lol, l.layout);
             c.nulHeader = header;
             c.layout = l.layout;
-            probe.setListOfLists(c.address.segment, c.address.offset);
+            holding.setListOfLists(c.address.segment, c.address.offset);
             ChainCursor first = firstChainBlock();
             c.firstMcb = first.segment();
             uint8_t signature = first.signature();
@@ -147,6 +154,7 @@ std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_
             found.push_back(c);
         }
     }
+    holding.setListOfLists(givenSegment, givenOffset);
     return found;
 }
 

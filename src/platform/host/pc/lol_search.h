@@ -42,8 +42,13 @@ struct ListOfListsCandidate {
     ListOfListsChecks checks;
 };
 
+class SimulatedPc;
+
 // Every candidate of the image, in the order of their headers, newer layout first.
 std::vector<ListOfListsCandidate> listOfListsCandidates(const std::vector<uint8_t>& image);
+// The same on the current PC, which holds the image: no copy of it is made. The PC's
+// list of lists is as before afterwards.
+std::vector<ListOfListsCandidate> listOfListsCandidates(SimulatedPc& holding);
 // The index of the candidate a real DOS would have, by the rule above; nullopt for none.
 std::optional<size_t> chooseListOfLists(const std::vector<ListOfListsCandidate>& candidates);
 
