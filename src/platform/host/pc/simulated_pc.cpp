@@ -94,6 +94,7 @@ std::string SimulatedPc::attributeText() const {
 }
 
 bool SimulatedPc::keyWaiting() {
+    watchingClock_ = false;
     if (!keys_.empty()) return true;
     ++emptyPolls_;
     if (!realClock_) subticks_ += 1;
@@ -126,13 +127,15 @@ void SimulatedPc::clockPolled() {
     if (frontend_ != nullptr) frontend_->clockPolled(*this);
 }
 
+// The core reads the tick count only to wait out a delay, so the first read after keys,
+// cells or tones is where a delay begins.
 uint16_t SimulatedPc::tickCount() {
+    if (!watchingClock_) {
+        watchingClock_ = true;
+        if (frontend_ != nullptr) frontend_->delayBegins(*this);
+    }
     clockPolled();
     return static_cast<uint16_t>(now() & 0xFFFF);
-}
-
-void SimulatedPc::delayBegins() {
-    if (frontend_ != nullptr) frontend_->delayBegins(*this);
 }
 
 bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
@@ -146,6 +149,7 @@ bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
         clockPolled();
         return false;
     }
+    watchingClock_ = false;
     tones_.push_back(Tone{divisor, ticks, end});
     soundRestored_ = false;
     return true;
