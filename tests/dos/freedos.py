@@ -128,6 +128,12 @@ def make_floppy(image, kit, files, config_sys, autoexec):
         shutil.rmtree(staging, ignore_errors=True)
 
 
+def at_prompt(shot):
+    """The cursor just behind A:\\> on an otherwise empty line, and shown."""
+    line = shot.text(shot.cursor_row + 1).rstrip(" \0")
+    return line == PROMPT and shot.cursor_column == len(PROMPT) and not shot.cursor_hidden
+
+
 class QmpError(RuntimeError):
     pass
 
@@ -291,9 +297,6 @@ class FreeDos:
 
     def wait_for_prompt(self, timeout=None):
         """COMMAND.COM waiting at A:\\> with nothing typed yet."""
-        def at_prompt(shot):
-            line = shot.text(shot.cursor_row + 1)[:shot.cursor_column]
-            return line == PROMPT and shot.text(shot.cursor_row + 1).rstrip(" \0") == PROMPT
         return self.wait_for_screen(at_prompt, timeout, "the DOS prompt")
 
     def screendump(self, path):

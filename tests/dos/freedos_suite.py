@@ -42,11 +42,11 @@ KEYS = {"Space": "spc", "B": "b", "C": "c", "D": "d", "F1": "f1", "Esc": "esc", 
 CTRL_BREAK = "ctrl-pause"
 
 
-def overview_rows(shot):
-    """(letter, name, bytes) of each program row, top to bottom."""
+def overview_rows(lines):
+    """(letter, name, bytes) of each program row of an overview's 25 lines, top to bottom."""
     rows = []
-    for r in range(6, 22):
-        found = OVERVIEW_ROW.match(shot.text(r).rstrip())
+    for line in lines[5:21]:
+        found = OVERVIEW_ROW.match(line.rstrip())
         if found:
             rows.append((found.group(1), found.group(2), int(found.group(3))))
     return rows
@@ -70,11 +70,12 @@ def programs_in_chain(memory):
     return [(psp, sizes[psp]) for psp in order], chain
 
 
-def is_final_prompt(shot):
-    """After Esc: the screen cleared to light grey, the prompt on the top row, or
-    below the "^C" with which DOS answers a Ctrl+Break still pending at the exit call."""
+def is_final_prompt(shot, break_echo=False):
+    """After Esc: the screen cleared to light grey, the prompt on the top row; with
+    break_echo it may stand below the "^C" with which DOS answers a Ctrl+Break still
+    pending at the exit call."""
     text = shot.screen_text()
-    top = 1 if text[0] == BREAK_ECHO else 0
+    top = 1 if break_echo and text[0] == BREAK_ECHO else 0
     return text[top] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (top, len(fd.PROMPT)) and \
         all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
             for r in range(top + 2, 26) for c in range(1, 81))
@@ -90,7 +91,6 @@ class Run:
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
         self.screens = []
-        self.own_row = None
 
     def __enter__(self):
         self.dos.start()
@@ -118,7 +118,7 @@ class Run:
     def skip_rows(self, index):
         """The running program's own row: the host's dump has the same program there, but
         the comparison leaves it out, as on DOSBox."""
-        rows = overview_rows_host(self.screens[index])
+        rows = overview_rows(self.screens[index].rows)
         own = [i for i, (_, name, _) in enumerate(rows) if name == SLINGER]
         return (6 + own[0],) if own else ()
 
@@ -141,21 +141,13 @@ class Run:
             check_like_host(shot, host, what, skip_rows=skip)
             raise Failure(str(timeout))
 
-    def finish(self):
+    def finish(self, break_echo=False):
         """Back at the prompt: the screen cleared, and the machine as before the run."""
-        final = self.dos.wait_for_screen(is_final_prompt, what="the cleared screen and the prompt")
+        final = self.dos.wait_for_screen(lambda s: is_final_prompt(s, break_echo),
+                                         what="the cleared screen and the prompt")
         self.after = self.dos.dump()
         check_intact(self.before, self.after)
         return final
-
-
-def overview_rows_host(screen):
-    rows = []
-    for line in screen.rows[5:21]:
-        found = OVERVIEW_ROW.match(line.rstrip())
-        if found:
-            rows.append((found.group(1), found.group(2), int(found.group(3))))
-    return rows
 
 
 def matches_host(shot, host, skip_rows):
@@ -171,7 +163,7 @@ def check_intact(before, after):
 
 def check_overview(overview, memory, names):
     """The overview lists exactly these programs, in chain order, each with the bytes of all its blocks."""
-    rows = overview_rows(overview)
+    rows = overview_rows(overview.screen_text())
     programs, _ = programs_in_chain(memory)
     check([r[1] for r in rows] == list(names), "programs %s, expected %s\n%s"
           % ([r[1] for r in rows], list(names), show(overview)))
@@ -299,21 +291,24 @@ def case_break(args, key_name, screen):
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
-        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or at_prompt(s),
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
                                        what="the program going on, or the prompt")
-        if at_prompt(seen):
+        left_behind = None
+        if fd.at_prompt(seen):
             print("%s on the %s screen ended the program" % (key_name, screen))
-            check(run.dos.screen().cursor_shape & 0x2000 == 0, "cursor left hidden")
-            run.after = run.dos.dump()
-            check_intact(run.before, run.after)
+            try:
+                check_intact(run.before, run.dos.dump())
+            except Failure as failure:      # still see whether DOS goes on working
+                left_behind = failure
         else:
             print("%s on the %s screen: the program went on" % (key_name, screen))
             for i in range(probed, len(keys) - 1):
                 run.press(i, "leaving the program")
             run.dos.send_keys("esc")
-            run.finish()
+            run.finish(break_echo=key_name == "break")
         # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
         # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
+        run.before = run.dos.dump()
         run.dos.type(" SLINGER\r")
         run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
                                 what="the start screen of a second run")
@@ -321,11 +316,9 @@ def case_break(args, key_name, screen):
         run.expect(1, "overview of a second run")
         run.dos.send_keys("esc")
         run.finish()
-
-
-def at_prompt(shot):
-    line = shot.text(shot.cursor_row + 1).rstrip(" \0")
-    return line == fd.PROMPT and shot.cursor_column == len(fd.PROMPT) and not shot.cursor_hidden
+        if left_behind:
+            raise Failure("%s on the %s screen ended SLINGER without its closing steps; %s"
+                          % (key_name, screen, left_behind))
 
 
 def case_many(args, tsrs, refused):
@@ -334,9 +327,8 @@ def case_many(args, tsrs, refused):
     autoexec = "".join("A:\\TSR\\%s %d\n" % (name, i) for i, name in enumerate(names, 1))
     with Run(args, tsr_files(args, names), autoexec) as run:
         run.start(["Space"] if refused else ["Space", "Esc"])
-        run.dos.send_keys("spc")
         if refused:
-            shot = run.expect(1, "the refusal")
+            shot = run.press(0, "the refusal")
             check(shot.text(MESSAGE_ROW)[MESSAGE_COLUMN - 1:].startswith(MESSAGE_TOO_MANY),
                   "no refusal message\n" + show(shot))
             check(all(shot.attribute(MESSAGE_ROW, c) == WHITE_ON_BLACK
@@ -345,7 +337,7 @@ def case_many(args, tsrs, refused):
             run.dos.wait_for_screen(is_final_prompt, timeout=REFUSAL_SECONDS * 6,
                                     what="the end after the refusal")
         else:
-            overview = run.expect(1, "overview of sixteen programs")
+            overview = run.press(0, "overview of sixteen programs")
             names_shown = [""] + ["A:\\TSR\\" + n for n in names] + [SLINGER]
             rows = check_overview(overview, run.running, names_shown)
             check(len(rows) == 16 and rows[-1][0] == "P", "not sixteen rows A to P: %s" % rows)
