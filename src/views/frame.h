@@ -3,9 +3,6 @@
 // left alone, rows 2..22 are the work area, row 23 the key-hint bar.
 #include <cstdint>
 
-constexpr int16_t labelColour = 7;   // light grey
-constexpr int16_t valueColour = 15;  // white
-
 // The key-hint bar emptied first, then rows 2..22 cleared; colours 7 on 0 left in force.
 void drawFrame();
 // The key-hint bar emptied, then "[F1] Help/instrukties     [" written from column 2
