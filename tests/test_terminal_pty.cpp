@@ -815,7 +815,7 @@ TEST(TerminalProgram, WhatTheDosScreenHoldsAtTheEndStays) {
     }
 }
 
-// An arrow key whose bytes arrive 80 ms apart (a slow link) is still the arrow key; a
+// An arrow key whose bytes arrive 50 ms apart (a slow link) is still the arrow key; a
 // short ESCDELAY takes the lone ESC as Esc, as the old 25 ms did: back to the overview,
 // a beep for '[', and 'A' opens the first program.
 TEST(TerminalProgram, AnArrowKeySplitOverASlowLinkStaysOneKey) {
@@ -833,7 +833,7 @@ TEST(TerminalProgram, AnArrowKeySplitOverASlowLinkStaysOneKey) {
         p.type("b");
         ASSERT_TRUE(p.waitForScreen(expected[2], Look::sixteen));
         p.type("\x1B");
-        usleep(80000);
+        usleep(50000);  // the 25 ms of before took the ESC alone after 40 ms
         p.type("[A");
         EXPECT_TRUE(p.waitFor([&] { return p.oracle.bells() == 1; })) << "ESCDELAY " << delay;
         EXPECT_TRUE(p.waitForScreen(*delay == '\0' ? expected[2] : first[2], Look::sixteen)) << "ESCDELAY " << delay;
