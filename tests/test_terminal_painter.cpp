@@ -269,3 +269,31 @@ TEST(WrapText, BreaksAtBlanksWithinTheWidth) {
     };
     for (const Case& c : cases) EXPECT_EQ(wrapText(c.text, c.width), c.lines) << c.text << " in " << c.width;
 }
+
+// Outside UTF-8 (this test runs in the C locale) every glyph is one column of plain ASCII
+// or of the terminal's line-drawing set, never a control character; the lines and shades
+// use the set where the terminal has them.
+TEST(TerminalGlyphs, WithoutUtf8EveryGlyphIsOnePrintableByte) {
+    for (const char* term : {"xterm-256color", "linux", "vt100"}) {
+        TerminalCaps caps = capsFor(term);
+        TerminalGlyphs glyphs(caps, false);
+        for (int b = 0; b < 256; ++b) {
+            auto byte = static_cast<uint8_t>(b);
+            const GlyphOutput& screen = glyphs.onScreen(byte);
+            ASSERT_EQ(screen.bytes.size(), 1u) << term << " " << b;
+            auto shown = static_cast<unsigned char>(screen.bytes[0]);
+            if (screen.lineDrawing) {
+                ASSERT_GE(b, 0xB0) << term << " " << b;
+                ASSERT_LE(b, 0xDF) << term << " " << b;
+            } else {
+                ASSERT_TRUE(shown >= 0x20 && shown < 0x7F) << term << " " << b;
+            }
+            ASSERT_EQ(glyphs.inText(byte).size(), 1u) << term << " " << b;
+            auto text = static_cast<unsigned char>(glyphs.inText(byte)[0]);
+            ASSERT_TRUE(text >= 0x20 && text < 0x7F) << term << " " << b;
+        }
+        EXPECT_TRUE(glyphs.onScreen(0xC4).lineDrawing) << term << ": a horizontal line";
+        EXPECT_TRUE(glyphs.onScreen(0xB2).lineDrawing) << term << ": the dark shade";
+        EXPECT_EQ(glyphs.inText(0x82), "e") << term;
+    }
+}

@@ -63,7 +63,7 @@ class TerminalFrontend : public Frontend {
 public:
     TerminalFrontend(TerminalSession& session, const TerminalCaps& caps, const TerminalGlyphs& glyphs, ColourMode mode,
                      int escapeDelayMs)
-        : session_(session), caps_(caps), glyphs_(glyphs), painter_(caps, mode, glyphs), decoder_(caps.keys),
+        : session_(session), caps_(caps), painter_(caps, mode, glyphs), decoder_(caps.keys),
           escapeDelay_(std::chrono::milliseconds(escapeDelayMs)), clockStart_(Clock::now()) {}
 
     void keyboardIdle(SimulatedPc& pc) override { service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep); }
@@ -86,7 +86,6 @@ private:
 
     TerminalSession& session_;
     const TerminalCaps& caps_;
-    const TerminalGlyphs& glyphs_;
     TerminalPainter painter_;
     KeyDecoder decoder_;
     Clock::duration escapeDelay_;
@@ -131,7 +130,7 @@ void TerminalFrontend::refresh(SimulatedPc& pc) {
     if (!tooSmall_) {
         painter_.paint(pc.page(), out);
     } else if (!messageShown_) {
-        out += caps_.resetAttributes + caps_.clearScreen;
+        out += caps_.leaveAcs + caps_.resetAttributes + caps_.clearScreen;
         std::vector<std::string> lines = wrapText(tooSmallMessage(rows_, columns_), columns_);
         for (int r = 0; r < static_cast<int>(lines.size()) && r < rows_; ++r) out += caps_.move(r, 0) + lines[r];
         messageShown_ = true;
