@@ -18,6 +18,7 @@ TerminalOracle::TerminalOracle(int rows, int columns) : rows_(rows), columns_(co
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.bell = &TerminalOracle::onBell;
     callbacks_.settermprop = &TerminalOracle::onTermProp;
+    callbacks_.sb_pushline = &TerminalOracle::onPushLine;
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
@@ -27,6 +28,14 @@ TerminalOracle::~TerminalOracle() { vterm_free(vt_); }
 
 int TerminalOracle::onBell(void* user) {
     ++static_cast<TerminalOracle*>(user)->bells_;
+    return 1;
+}
+
+int TerminalOracle::onPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    std::string row;
+    for (int c = 0; c < columns; ++c) appendUtf8(row, cells[c].chars[0] == 0 ? U' ' : static_cast<char32_t>(cells[c].chars[0]));
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    static_cast<TerminalOracle*>(user)->history_.push_back(row);
     return 1;
 }
 

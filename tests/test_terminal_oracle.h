@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <string>
+#include <vector>
 
 struct OracleCell {
     char32_t glyph = U' ';
@@ -31,6 +32,8 @@ public:
     std::string screenText() const;
 
     int bells() const { return bells_; }
+    // The rows that scrolled off the top into the history, oldest first, trailing blanks dropped.
+    const std::vector<std::string>& history() const { return history_; }
     // The cursor's cell, 0-based.
     int cursorRow() const;
     int cursorColumn() const;
@@ -41,6 +44,7 @@ public:
 
 private:
     static int onBell(void* user);
+    static int onPushLine(int columns, const VTermScreenCell* cells, void* user);
     static int onTermProp(VTermProp prop, VTermValue* value, void* user);
 
     VTerm* vt_;
@@ -49,6 +53,7 @@ private:
     int rows_;
     int columns_;
     int bells_ = 0;
+    std::vector<std::string> history_;
     bool cursorVisible_ = true;
     bool alternateScreen_ = false;
 };

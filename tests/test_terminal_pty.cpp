@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -841,4 +842,18 @@ TEST(TerminalProgram, AnArrowKeySplitOverASlowLinkStaysOneKey) {
         p.type(escKey);
         ASSERT_TRUE(p.waitForEnd());
     }
+}
+
+// Without an alternate screen (the Linux console), what the terminal showed before the
+// program is scrolled up into the terminal's history, not wiped.
+TEST(TerminalProgram, WithoutAnAlternateScreenTheScreenOfBeforeGoesIntoTheHistory) {
+    PtyProgram p({}, baseEnvironment("linux"));
+    p.oracle.feed("what the shell showed before\r\n$ slingerpotvast\r\n");
+    ASSERT_TRUE(p.waitForText("SLINGERPOTVAST"));
+    const std::vector<std::string>& history = p.oracle.history();
+    EXPECT_NE(std::find(history.begin(), history.end(), "what the shell showed before"), history.end());
+    EXPECT_NE(std::find(history.begin(), history.end(), "$ slingerpotvast"), history.end());
+    p.type(" ");
+    p.type(escKey);
+    ASSERT_TRUE(p.waitForEnd());
 }

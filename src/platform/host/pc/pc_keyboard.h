@@ -26,7 +26,6 @@ enum class Named : uint8_t {
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     up, down, left, right, home, end, pageUp, pageDown, insert, del
 };
-constexpr int functionKeys = 12;
 
 // Their scan codes alone and with Shift, Ctrl and Alt.
 struct ScanSet {
@@ -47,18 +46,6 @@ constexpr Named functionKey(int number) { return static_cast<Named>(static_cast<
 constexpr uint16_t namedKeyWord(Named key) { return keyWord(scansOf(key).normal, 0); }
 
 constexpr uint8_t f1Scan = scansOf(Named::f1).normal;
-constexpr uint8_t f11Scan = scansOf(Named::f11).normal;
-constexpr uint8_t f12Scan = scansOf(Named::f12).normal;
-constexpr uint8_t upScan = scansOf(Named::up).normal;
-constexpr uint8_t downScan = scansOf(Named::down).normal;
-constexpr uint8_t leftScan = scansOf(Named::left).normal;
-constexpr uint8_t rightScan = scansOf(Named::right).normal;
-constexpr uint8_t homeScan = scansOf(Named::home).normal;
-constexpr uint8_t endScan = scansOf(Named::end).normal;
-constexpr uint8_t pageUpScan = scansOf(Named::pageUp).normal;
-constexpr uint8_t pageDownScan = scansOf(Named::pageDown).normal;
-constexpr uint8_t insertScan = scansOf(Named::insert).normal;
-constexpr uint8_t deleteScan = scansOf(Named::del).normal;
 
 // Scan code of the key that carries a printable ASCII character, shifted or not; 0 when none does.
 uint8_t scanOfCharacter(uint8_t character);

@@ -17,7 +17,6 @@ public:
     };
 
     Step feed(uint8_t byte);
-    bool pending() const { return continuations_ > 0; }
     char32_t codePoint() const { return codePoint_; }
     void reset() { continuations_ = 0; }
 

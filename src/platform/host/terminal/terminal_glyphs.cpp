@@ -45,12 +45,13 @@ std::string inLocale(char32_t codePoint) {
     return std::string(bytes, n);
 }
 
-}  // namespace
-
+// The ASCII character that stands in for a CP437 glyph.
 char asciiStandIn(uint8_t byte) {
     if (byte >= firstAscii && byte <= lastAscii) return static_cast<char>(byte);
     return byte < firstAscii ? lowStandIns[byte] : highStandIns[byte - firstHigh];
 }
+
+}  // namespace
 
 TerminalGlyphs::TerminalGlyphs(const TerminalCaps& caps, bool utf8) {
     for (int b = 0; b < 256; ++b) {

@@ -27,6 +27,3 @@ private:
     GlyphOutput screen_[256];
     std::string text_[256];
 };
-
-// The ASCII character that stands in for a CP437 glyph.
-char asciiStandIn(uint8_t byte);
