@@ -106,7 +106,7 @@ void TerminalFrontend::checkSize() {
     bool continued = TerminalSession::takeContinued();
     if (sizeKnown_ && !resized && !continued) return;
     sizeKnown_ = true;
-    session_.size(rows_, columns_);
+    session_.windowSize(rows_, columns_);
     tooSmall_ = rows_ < TerminalPainter::fewestRows || columns_ < TerminalCaps::pageColumns;
     messageShown_ = false;
     painter_.setTerminalSize(rows_, columns_);

@@ -159,7 +159,7 @@ bool TerminalSession::enter(std::string& error) {
     std::string clear = caps_.clearScreen;
     if (!alternateScreen()) {
         int rows = 0, columns = 0;
-        size(rows, columns);
+        windowSize(rows, columns);
         clear = std::string(2 * static_cast<size_t>(std::min(rows, maxScrolledRows)), '\n') + clear;
     }
     enterBytes.set(caps_.enterFullScreen + caps_.enableAcs + caps_.hideCursor + caps_.resetAttributes + clear);
@@ -248,7 +248,7 @@ TerminalSession::Input TerminalSession::read(int timeoutMs, std::string& bytes) 
     return Input::gone;
 }
 
-void TerminalSession::size(int& rows, int& columns) const {
+void TerminalSession::windowSize(int& rows, int& columns) const {
     struct winsize ws {};
     if (ioctl(outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         rows = ws.ws_row;

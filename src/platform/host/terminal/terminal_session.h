@@ -33,7 +33,7 @@ public:
     // Waits up to timeoutMs for input and appends what there is; gone when the terminal hung up.
     Input read(int timeoutMs, std::string& bytes);
     // The terminal's size now.
-    void size(int& rows, int& columns) const;
+    void windowSize(int& rows, int& columns) const;
     // True once after each SIGWINCH.
     static bool takeResize();
     // True once after the program was stopped and continued.
