@@ -66,7 +66,14 @@ public:
         : session_(session), caps_(caps), painter_(caps, mode, glyphs), decoder_(caps.keys),
           escapeDelay_(std::chrono::milliseconds(escapeDelayMs)), clockStart_(Clock::now()) {}
 
-    void keyboardIdle(SimulatedPc& pc) override { service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep); }
+    // The first poll after drawing may be a flush of type-ahead (help, the start screen): it
+    // takes the keys typed so far, as DOS would, but the new screen is shown only at the
+    // next poll, when the program waits, so no key typed on seeing it can be flushed.
+    void keyboardIdle(SimulatedPc& pc) override {
+        bool drawnSinceLastPoll = pc.cellsWritten() != cellsAtLastPoll_;
+        cellsAtLastPoll_ = pc.cellsWritten();
+        service(pc, pc.emptyPollsInARow() >= pollsBeforeSleep && !drawnSinceLastPoll, !drawnSinceLastPoll);
+    }
     void delayBegins(SimulatedPc& pc) override { service(pc, false); }
     void programEnds(SimulatedPc& pc, int) override { refresh(pc); }
     // The program watches the clock (a delay, the wait for the last tone): keep the screen,
@@ -79,7 +86,7 @@ public:
     std::string cursorBelowLastScreen(const uint16_t* page) const;
 
 private:
-    void service(SimulatedPc& pc, bool mayWait);
+    void service(SimulatedPc& pc, bool mayWait, bool show = true);
     void refresh(SimulatedPc& pc);
     void checkSize();
     int sleepMs(Clock::time_point now) const;
@@ -97,6 +104,7 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     size_t tonesRung_ = 0;
+    uint64_t cellsAtLastPoll_ = 0;
     std::vector<uint16_t> keys_;
 };
 
@@ -156,9 +164,9 @@ int TerminalFrontend::sleepMs(Clock::time_point now) const {
     return ms < 0 ? 0 : static_cast<int>(ms);
 }
 
-void TerminalFrontend::service(SimulatedPc& pc, bool mayWait) {
+void TerminalFrontend::service(SimulatedPc& pc, bool mayWait, bool show) {
     checkSize();
-    refresh(pc);
+    if (show) refresh(pc);
     std::string bytes;
     if (session_.read(mayWait ? sleepMs(Clock::now()) : 0, bytes) == TerminalSession::Input::gone) {
         throw ProgramExit{hangUpStatus};
