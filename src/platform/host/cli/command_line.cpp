@@ -179,11 +179,12 @@ std::string usageText() {
            "      --version         show the version and exit\n"
            "\n"
            "Without --screens or --list the program runs interactively in this terminal\n"
-           "(at least 80x25, UTF-8 locale). Keys: the letter of a program opens its\n"
-           "details, F1 shows help, Esc goes back and ends the program.\n"
+           "(at least 80x24, any locale). Keys: the letter of a program opens its\n"
+           "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.\n"
            "\n"
            "Exit status: 0 after a run, 1 for an image that cannot be used or no usable\n"
-           "terminal, 2 for a usage error.\n";
+           "terminal, 2 for a usage error, 3 when a refusal or a broken chain stopped the\n"
+           "run in the terminal.\n";
 }
 
 std::string versionText() { return std::string("slingerpotvast ") + SLINGER_VERSION + "\n"; }
