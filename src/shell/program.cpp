@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/fault.h"
 #include "help/help.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
 #include "views/views.h"

@@ -1,19 +1,15 @@
 #include "console/console.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 #include "scan/chain_reader.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
+#include "views/detail_layout.h"
 #include "views/frame.h"
 #include "views/views.h"
 
 namespace {
 
-constexpr int16_t stringsFirstRow = 11;
-constexpr int16_t stringsLastRow = 18;
-constexpr int16_t leftColumn = 23;
-constexpr int16_t rightColumn = 53;
-constexpr int16_t parametersRow = 19;
-constexpr int16_t parametersColumn = 22;
+using namespace detailScreen;
 
 }  // namespace
 
