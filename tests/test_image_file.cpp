@@ -152,6 +152,23 @@ TEST(ImageFile, EachFieldOfARealListOfListsOutweighsADecoyNulHeader) {
     EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x0800u - 0x22);
 }
 
+// Device pointers of the list of lists may point anywhere: the fields behind a header at
+// the top of the address space are read as past the end, never at an address no
+// segment:offset can form.
+TEST(ImageFile, DevicePointersAtTheTopOfTheAddressSpaceReadNothingBeyondIt) {
+    ImageBuilder b = chainAt0253();
+    b.startChain(0x0253);  // list of lists at 0070:0026 with its NUL header
+    for (uint16_t field : {0x08, 0x0C}) {  // CLOCK$ and CON pointers: FFFF:FFF8
+        b.word(0x0070, static_cast<uint16_t>(0x0026 + field), 0xFFF8);
+        b.word(0x0070, static_cast<uint16_t>(0x0026 + field + 2), 0xFFFF);
+    }
+    SimulatedPc pc;
+    pc.setImage(b.image());
+    std::vector<ListOfListsCandidate> candidates = listOfListsCandidates(pc);
+    EXPECT_FALSE(candidates.empty());
+    EXPECT_EQ(pc.readsOutsideAddressSpace(), 0u);
+}
+
 TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {
     TempDir dir;
     for (std::string name : {"demo", "sixteen", "empty"}) {
