@@ -40,7 +40,10 @@ bool waitForData(int fd, const std::string& waitingFor, ImageLoad& load, std::st
 bool readAll(int fd, bool pipe, const std::string& waitingFor, std::vector<uint8_t>& image, ImageLoad& load,
              std::string& error) {
     size_t filled = 0;
-    while (filled < image.size()) {
+    for (;;) {
+        // A file that has grown since it was measured is read on up to the address space.
+        if (filled == image.size() && image.size() < SimulatedPc::addressLimit) image.resize(SimulatedPc::addressLimit);
+        if (filled == image.size()) break;
         if (pipe && !waitForData(fd, waitingFor, load, error)) return false;
         ssize_t n = ::read(fd, image.data() + filled, image.size() - filled);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -84,9 +87,9 @@ int openImage(const std::string& path, bool& pipe, std::string& error) {
 std::vector<uint8_t> imageBuffer(int fd, bool standardInput) {
     size_t bytes = SimulatedPc::addressLimit;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !standardInput &&
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !standardInput && info.st_size > 0 &&
         static_cast<uint64_t>(info.st_size) < bytes) {
-        bytes = static_cast<size_t>(info.st_size) + 1;  // one more: a file that grew is still read to its end
+        bytes = static_cast<size_t>(info.st_size) + 1;  // one more, to see the end without growing
     }
     std::vector<uint8_t> buffer;
     buffer.reserve(bytes);
