@@ -41,14 +41,15 @@ struct ImageReader {
     }
 };
 
-// The walk of the scan, storing nothing: does it reach a 'Z' block within MAX_BLOCKS?
+// The walk of the scan, storing nothing: does it end at a 'Z' block, within MAX_BLOCKS
+// blocks or soundly further on?
 bool chainReachesLastBlock(ChainCursor block) {
     if (block.signature() != moreBlocksSignature) return false;
     for (int blocks = 1; blocks < MAX_BLOCKS; ++blocks) {
         block.next();
         if (block.isLast()) return true;
     }
-    return false;
+    return followToLastBlock(block);
 }
 
 bool deviceChainHoldsCon(const ImageReader& r, uint32_t nulHeader) {
