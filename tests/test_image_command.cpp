@@ -47,7 +47,7 @@ TEST_F(ImageCommand, ChainsThatCannotBeShownEndNormallyAndCannotBeListed) {
         {"first block 5Ah", firstBlockLast, "\nFout in MCB-ketting.", "cannot be followed"},
         {"size leading back to itself", sizeLoopsToItself, "\nFout in MCB-ketting.", "cannot be followed"},
         {"130 sound blocks", chainOf130, "\n" + std::string(23, ' ') + "Aantal programma's te groot !!!!!!!",
-         "longer than the 100 blocks the program holds"},
+         "is longer than the program holds: more than 100 blocks from 0253h"},
     };
     for (const auto& c : cases) {
         ImageBuilder b;

@@ -52,8 +52,9 @@ constexpr const char* cannotBeFollowed = "the chain of memory control blocks can
 ChainError explainChainError(ChainEnd end, uint32_t imageBytes) {
     ChainCursor first = firstChainBlock();
     if (end == ChainEnd::tooLong) {
-        return {"too-long", "the chain of memory control blocks from " + hex4(first.segment()) +
-                                "h is longer than the " + std::to_string(MAX_BLOCKS) + " blocks the program holds"};
+        return {"too-long", "the chain of memory control blocks is longer than the program holds: more than " +
+                                std::to_string(MAX_BLOCKS) + " blocks from " + hex4(first.segment()) +
+                                "h, sound up to its last block (5Ah)"};
     }
     ChainCursor block = first;
     for (int16_t b = 1; b <= MAX_BLOCKS; ++b, block.next()) {
