@@ -62,7 +62,7 @@ bool readAll(int fd, bool pipe, const std::string& waitingFor, std::vector<uint8
 int openImage(const std::string& path, bool& pipe, std::string& error) {
     if (path == standardInputName) {
         if (::isatty(STDIN_FILENO)) {
-            error = "standard input is a terminal; pipe a memory image into it";
+            error = "is a terminal; pipe a memory image into it";
             return -1;
         }
         struct stat info {};
