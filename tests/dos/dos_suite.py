@@ -375,6 +375,8 @@ def case_held_key(args):
               "the run ended %d ticks after the Esc" % (log.ticks - log.release_tick))
         check(log.tones, "the held key never beeped")
         check_state_kept(run, args.adapter)
+        print("Esc read %d ticks after it was pressed, the run over %d ticks after"
+              % (log.release_read_tick - log.release_tick, log.ticks - log.release_tick))
     finally:
         run.cleanup()
 
