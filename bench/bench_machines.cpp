@@ -24,7 +24,7 @@ void startConsole() {
 }
 
 void scanOrDie() {
-    if (!scanMemory()) {
+    if (scanMemory() != ChainEnd::lastBlock) {
         std::fputs("bench: the machine's chain cannot be read\n", stderr);
         std::exit(1);
     }

@@ -18,12 +18,10 @@
 #include "platform/host/pc/image_file.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/dos_layout.h"
 #include "scan/tables.h"
 
 namespace {
-
-constexpr uint8_t moreBlocks = 0x4D;
-constexpr uint8_t lastBlock = 0x5A;
 
 // The file lives in memory: no disk, no clean-up between runs.
 class MemoryFile {
@@ -49,10 +47,10 @@ uint8_t imageByte(const std::vector<uint8_t>& image, uint32_t linear) {
 }
 
 uint8_t firstMcbSignature(const std::vector<uint8_t>& image, SegmentOffset lol) {
-    uint16_t wordOffset = static_cast<uint16_t>(lol.offset - 2);
+    uint16_t wordOffset = static_cast<uint16_t>(lol.offset - firstMcbBeforeListOffset);
     auto at = [&](uint16_t offset) { return imageByte(image, uint32_t{lol.segment} * 16 + offset); };
     uint16_t first = static_cast<uint16_t>(at(wordOffset) | (at(static_cast<uint16_t>(wordOffset + 1)) << 8));
-    return imageByte(image, uint32_t{first} * 16);
+    return imageByte(image, uint32_t{first} * paragraphBytes + mcbSignatureOffset);
 }
 
 // A null stream: the listing's text is not looked at, only that it ends.
@@ -72,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<SegmentOffset> found = findListOfLists(bytes);
     if (found) {
         uint8_t signature = firstMcbSignature(bytes, *found);
-        FUZZ_CHECK(signature == moreBlocks || signature == lastBlock);
+        FUZZ_CHECK(signature == moreBlocksSignature || signature == lastBlockSignature);
     }
 
     SimulatedPc pc;

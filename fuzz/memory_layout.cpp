@@ -3,13 +3,10 @@
 #include <utility>
 
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/dos_layout.h"
 
 namespace {
 
-constexpr uint16_t firstMcbBeforeList = 2;
-constexpr uint16_t pspTailOffset = 0x81;
-constexpr uint16_t pspEnvironmentOffset = 0x2C;
-constexpr uint8_t carriageReturn = 0x0D;
 constexpr uint32_t fillBudget = 0x110000;  // bytes all fill records may write together
 constexpr size_t longestRun = 255;
 constexpr uint32_t topSegmentLinear = 0xFFFF0;
@@ -58,9 +55,9 @@ public:
         put(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
     }
     void putMcb(uint16_t segment, uint8_t signature, uint16_t owner, uint16_t paragraphs) {
-        put(segment, 0, signature);
-        putWord(segment, 1, owner);
-        putWord(segment, 3, paragraphs);
+        put(segment, mcbSignatureOffset, signature);
+        putWord(segment, mcbOwnerOffset, owner);
+        putWord(segment, mcbSizeOffset, paragraphs);
     }
 
 private:
@@ -85,11 +82,11 @@ bool applyRecord(Reader& in, Image& image, uint16_t& chainCursor, uint32_t& fill
             return true;
         case layout::psp: {
             if (!in.word(segment) || !in.word(environment) || !in.byte(length)) return false;
-            image.putWord(segment, 0, 0x20CD);
+            image.putWord(segment, pspSignatureOffset, PSP_SIGNATURE);
             image.putWord(segment, pspEnvironmentOffset, environment);
             size_t n = length;
             const uint8_t* tail = in.run(n);
-            uint16_t at = pspTailOffset;
+            uint16_t at = pspCommandTailOffset;
             for (size_t i = 0; i < n; ++i, ++at) image.put(segment, at, tail[i]);
             image.put(segment, at, carriageReturn);
             return n == length;
@@ -139,7 +136,7 @@ MemoryLayout decodeLayout(const uint8_t* data, size_t size) {
     out.image.assign(layout::imageSizes[sizeClass % classes], 0);
     out.monochrome = (flags & layout::monochromeFlag) != 0;
     Image image(out.image);
-    image.putWord(out.lolSegment, static_cast<uint16_t>(out.lolOffset - firstMcbBeforeList), firstMcb);
+    image.putWord(out.lolSegment, static_cast<uint16_t>(out.lolOffset - firstMcbBeforeListOffset), firstMcb);
     uint16_t chainCursor = firstMcb;
     uint32_t fillLeft = fillBudget;
     while (applyRecord(in, image, chainCursor, fillLeft)) {
@@ -156,7 +153,7 @@ std::vector<uint8_t> encodeLayout(const std::vector<uint8_t>& image, uint16_t lo
     for (uint8_t c = 0; c < sizeof layout::imageSizes / sizeof layout::imageSizes[0]; ++c) {
         if (layout::imageSizes[c] == image.size()) sizeClass = c;
     }
-    uint32_t listWord = uint32_t{lolSegment} * 16 + static_cast<uint16_t>(lolOffset - firstMcbBeforeList);
+    uint32_t listWord = uint32_t{lolSegment} * 16 + static_cast<uint16_t>(lolOffset - firstMcbBeforeListOffset);
     auto at = [&](uint32_t linear) -> uint8_t { return linear < image.size() ? image[linear] : 0; };
     out.push_back(sizeClass);
     appendWord(out, lolSegment);

@@ -9,6 +9,7 @@
 #include "scan/name_pool.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
+#include "views/views.h"
 
 namespace {
 

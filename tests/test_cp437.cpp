@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/pc/cp437.h"
+#include "platform/host/pc/utf8.h"
 
 namespace {
 

@@ -116,14 +116,14 @@ TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {
             ASSERT_TRUE(buildMachine(name, pc));
             image = pc.image();
             clearTables();
-            ASSERT_TRUE(scanMemory()) << name;
+            ASSERT_EQ(scanMemory(), ChainEnd::lastBlock) << name;
             builtCount = programCount;
         }
         SimulatedPc pc;
         std::string error;
         ASSERT_TRUE(loadImageFile(dir.write(name + ".bin", image), std::nullopt, pc, error)) << error;
         clearTables();
-        ASSERT_TRUE(scanMemory()) << name;
+        ASSERT_EQ(scanMemory(), ChainEnd::lastBlock) << name;
         EXPECT_EQ(programCount, builtCount) << name;
     }
 }

@@ -5,27 +5,24 @@
 
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/chain_reader.h"
 #include "scan/dos_memory.h"
+#include "scan/name_pool.h"
 #include "scan/scan.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
 
 namespace {
 
-std::string name(const ProgramEntry& p) {
-    Text t = nameText(p.name);
-    return std::string(t.bytes, static_cast<size_t>(t.length));
-}
+std::string name(NameRef n) { return std::string(nameBytes(n), n.length); }
 
 // Environment strings of a program, counted as the detail screen reads them.
 int environmentStrings(const ProgramEntry& p) {
-    uint16_t env = toSegment(p.environmentSegment);
+    EnvironmentCursor cursor(toSegment(p.environmentSegment));
     int strings = 0;
-    uint16_t offset = 0;
-    while (readMemoryByte(env, offset) != 0) {
-        while (readMemoryByte(env, offset) != 0) ++offset;
-        ++offset;
-        ++strings;
+    for (; cursor.nextString(); ++strings) {
+        while (cursor.nextByte() != 0) {
+        }
     }
     return strings;
 }
@@ -38,7 +35,7 @@ TEST(Machines, EachMachineScansToItsOutcome) {
         SimulatedPc pc;
         ASSERT_TRUE(buildMachine(c.machine, pc)) << c.machine;
         clearTables();
-        EXPECT_EQ(scanMemory(), c.chainReadable) << c.machine;
+        EXPECT_EQ(scanMemory() == ChainEnd::lastBlock, c.chainReadable) << c.machine;
         if (c.chainReadable) {
             EXPECT_EQ(programCount, c.programs) << c.machine;
         }
@@ -49,12 +46,11 @@ TEST(Machines, TheDemoLooksLikeADos6Machine) {
     SimulatedPc pc;
     ASSERT_TRUE(buildMachine("demo", pc));
     clearTables();
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     EXPECT_EQ(toSegment(blockTable[1].ownerSegment), 0x0008);
     bool shell = false, freeBlock = false, longPath = false, manyStrings = false, splitProgram = false;
     for (int16_t b = 1; b <= blockCount; ++b) {
-        Text t = nameText(blockTable[b].name);
-        std::string n(t.bytes, static_cast<size_t>(t.length));
+        std::string n = name(blockTable[b].name);
         shell = shell || n == "shell";
         freeBlock = freeBlock || n == "MCB Vrij";
         // A block whose owner also holds blocks before and after another owner's.
@@ -67,7 +63,7 @@ TEST(Machines, TheDemoLooksLikeADos6Machine) {
         }
     }
     for (int16_t p = 1; p <= programCount; ++p) {
-        longPath = longPath || name(programTable[p]).size() > 36;
+        longPath = longPath || name(programTable[p].name).size() > 36;
         manyStrings = manyStrings || environmentStrings(programTable[p]) > 8;
     }
     EXPECT_TRUE(shell);
@@ -75,7 +71,7 @@ TEST(Machines, TheDemoLooksLikeADos6Machine) {
     EXPECT_TRUE(longPath);
     EXPECT_TRUE(manyStrings);
     EXPECT_TRUE(splitProgram);
-    EXPECT_EQ(name(programTable[programCount]), "C:\\UTILS\\SLINGER.COM");
+    EXPECT_EQ(name(programTable[programCount].name), "C:\\UTILS\\SLINGER.COM");
     // The running program's block runs to the top of conventional memory.
     EXPECT_EQ(toSegment(mcbSegment) + 1 + readMemoryWord(toSegment(mcbSegment), 3), 0xA000);
 }

@@ -83,6 +83,57 @@ TEST(Run, ReadingMemoryMessageStandsWhileMemoryIsRead) {
     EXPECT_EQ(run.screens[2], run.screens[1]);  // not cleared at the end
 }
 
+TEST(Run, AChainThatCannotBeFollowedStandsFiveSecondsInGreyAndStays) {
+    const struct { const char* what; uint8_t firstSignature; uint16_t firstSize; } cases[] = {
+        {"first block 5Ah", 'Z', 0x0010},
+        {"first block 00h", 0x00, 0x0010},
+        {"a size leading back to itself", 'M', 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedPc pc;
+        ImageBuilder b;
+        b.startChain(0x0253);
+        b.mcb(0x0253, c.firstSignature, 0x0008, c.firstSize);
+        b.install(pc);
+        pc.setStartMode(2);  // no mode change at the end, so nothing clears the lines
+        struct Probe : Frontend {
+            void keyboardIdle(SimulatedPc& p) override {
+                if (p.emptyPollsInARow() >= SimulatedPc::idlePollsBeforeKey) p.pushKey(0x3920);
+            }
+            void delayBegins(SimulatedPc& p) override {
+                shown = p.screenText();
+                attributes = {p.cellAttribute(0, 0), p.cellAttribute(0, 19), p.cellAttribute(1, 48)};
+                hidden = p.cursorHidden();
+                start = p.now();
+            }
+            void programEnds(SimulatedPc& p, int) override {
+                end = p.now();
+                last = p.screenText();
+            }
+            std::string shown, last;
+            std::vector<uint8_t> attributes;
+            bool hidden = false;
+            uint32_t start = 0, end = 0;
+        } probe;
+        pc.setFrontend(&probe);
+        int status = -1;
+        try {
+            runProgram();
+        } catch (const ProgramExit& e) {
+            status = e.code;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(screenRow(probe.shown, 1).substr(0, 21), "Fout in MCB-ketting. ");
+        EXPECT_EQ(screenRow(probe.shown, 2), "Geheugenindeling kan niet gereconstrueerd worden.");
+        EXPECT_EQ(probe.attributes, (std::vector<uint8_t>{0x07, 0x07, 0x07}));
+        EXPECT_TRUE(probe.hidden);
+        EXPECT_GE(probe.end - probe.start, 90u);
+        EXPECT_LE(probe.end - probe.start, 93u);
+        EXPECT_EQ(probe.last, probe.shown);
+    }
+}
+
 TEST(Run, OverviewKeysDispatch) {
     SimulatedPc pc;
     buildPrograms(pc, 2);

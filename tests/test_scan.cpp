@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "platform/host/pc/image_builder.h"
 #include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_memory.h"
@@ -15,10 +14,7 @@
 
 namespace {
 
-std::string text(NameRef name) {
-    Text t = nameText(name);
-    return std::string(t.bytes, static_cast<size_t>(t.length));
-}
+std::string text(NameRef name) { return std::string(nameBytes(name), name.length); }
 std::string blockName(int16_t row) { return text(blockTable[row].name); }
 std::string programName(int16_t row) { return text(programTable[row].name); }
 
@@ -153,7 +149,7 @@ TEST_F(ScanTest, BlockSizesFollowTheSizeWords) {
     b.mcb(0x9112, 'Z', 0x0008, 0x2000);
     b.listOfLists(0x0070, 0x0026, 0x0100);
     install();
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     ASSERT_EQ(blockCount, 3);
     EXPECT_EQ(blockTable[1].sizeBytes, 16 * 0x9000);
     EXPECT_EQ(blockTable[2].sizeBytes, 16 * 0x10);
@@ -200,7 +196,7 @@ TEST_F(ScanTest, ProgramsAreOneRowPerOwnerInChainOrder) {
     b.lastProgram({{"PATH=C:\\"}, "c:\\utils\\slinger.com", "", 0, 0});
     install();
 
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     ASSERT_EQ(programCount, 4);
     EXPECT_EQ(programName(1), "C:\\FIRST.COM");
     EXPECT_EQ(programName(2), "C:\\SECOND.COM");
@@ -240,7 +236,7 @@ TEST_F(ScanTest, AStaleEnvironmentIsNamedFromWhatNowLiesThere) {
     b.endChain();
     install();
 
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     ASSERT_EQ(programCount, 1);
     EXPECT_EQ(programName(1), "C:\\OLD.COM");
     EXPECT_EQ(programTable[1].sizeBytes, 16 * 0x0020);  // the freed block adds nothing
@@ -269,7 +265,7 @@ TEST_F(ScanTest, ManyPathNamesNeverBecomeShellOrChangeTheCount) {
     b.endChain();
     install();
 
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     ASSERT_EQ(programCount, programs);
     for (int16_t p = 1; p <= programCount; ++p) {
         std::string name = programName(p);
@@ -286,6 +282,7 @@ TEST_F(ScanTest, ManyPathNamesNeverBecomeShellOrChangeTheCount) {
 struct ChainCase {
     const char* what;
     void (*build)(ImageBuilder&);
+    ChainEnd end;
 };
 
 void firstBlockLast(ImageBuilder& b) {
@@ -320,36 +317,30 @@ void twoBlocksInALoop(ImageBuilder& b) {
     b.dosBlock(0xEFFE);  // back to 0253h
 }
 
-TEST_F(ScanTest, ChainsThatCannotBeFollowedShowTheChainError) {
+TEST_F(ScanTest, ChainsThatCannotBeFollowedEndTheWalkWithTheirReason) {
     const ChainCase cases[] = {
-        {"first block 5Ah", firstBlockLast},
-        {"first block overwritten", firstBlockOverwritten},
-        {"list of lists pointing at FFh", pointerToNothing},
-        {"130 blocks", longChain},
-        {"101 blocks", chainOf101},
-        {"a size leading back to itself", sizeLoopsToItself},
-        {"two blocks in a loop", twoBlocksInALoop},
+        {"first block 5Ah", firstBlockLast, ChainEnd::firstNotM},
+        {"first block overwritten", firstBlockOverwritten, ChainEnd::firstNotM},
+        {"list of lists pointing at FFh", pointerToNothing, ChainEnd::firstNotM},
+        {"130 blocks", longChain, ChainEnd::noLastBlock},
+        {"101 blocks", chainOf101, ChainEnd::noLastBlock},
+        {"a size leading back to itself", sizeLoopsToItself, ChainEnd::noLastBlock},
+        {"two blocks in a loop", twoBlocksInALoop, ChainEnd::noLastBlock},
     };
     for (const ChainCase& c : cases) {
         SimulatedPc machine;
         ImageBuilder image;
         c.build(image);
         image.install(machine);
-        clearScreen();
-        showCursor(true);
-        setColor(colorRed, colorLightGrey);  // the lines keep the colours in force
         clearTables();
+        const std::string screen = machine.screenText() + machine.attributeText();
         uint32_t start = machine.now();
-        EXPECT_FALSE(scanMemory()) << c.what;
-        EXPECT_EQ(machine.rowText(1).substr(0, 21), "Fout in MCB-ketting. ") << c.what;
-        EXPECT_EQ(machine.rowText(2).substr(0, 50), "Geheugenindeling kan niet gereconstrueerd worden. ") << c.what;
-        EXPECT_EQ(machine.cellAttribute(0, 0), 0x74) << c.what;
-        EXPECT_EQ(machine.cellAttribute(1, 48), 0x74) << c.what;
-        EXPECT_TRUE(machine.cursorHidden()) << c.what;
-        EXPECT_GE(machine.now() - start, 90u) << c.what;  // five seconds of ticks
+        EXPECT_EQ(scanMemory(), c.end) << c.what;
+        // The walk only reads: the shell shows what it found.
+        EXPECT_EQ(machine.screenText() + machine.attributeText(), screen) << c.what;
+        EXPECT_EQ(machine.now(), start) << c.what;
         EXPECT_LE(blockCount, MAX_BLOCKS) << c.what;
         EXPECT_EQ(programCount, 0) << c.what;
-        setColor(colorLightGrey, colorBlack);
     }
 }
 
@@ -358,7 +349,7 @@ TEST_F(ScanTest, AChainOfExactlyOneHundredBlocksIsRead) {
     for (int i = 0; i < 98; ++i) b.dosBlock(0x0002);
     b.lastProgram({{}, "c:\\last.com", "", 0, 0});  // its environment and its own block: 100
     install();
-    ASSERT_TRUE(scanMemory());
+    ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     EXPECT_EQ(blockCount, 100);
     EXPECT_EQ(programCount, 1);
     EXPECT_EQ(programName(1), "C:\\LAST.COM");

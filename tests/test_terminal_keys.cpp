@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pc/key_names.h"
 #include "platform/host/terminal/key_decoder.h"
 
 namespace {
@@ -148,4 +149,37 @@ TEST(KeyDecoder, OnlyF1SequencesGiveF1) {
         ASSERT_EQ(keys.size(), 1u) << s + 1;
         EXPECT_NE(keys[0], f1) << s + 1;
     }
+}
+
+// The command line's key names and the terminal's keys come from one keyboard: a name
+// and what a terminal sends for the same key give the same word.
+TEST(KeyDecoder, AgreesWithTheKeyNames) {
+    for (int c = 0x20; c < 0x7F; ++c) {
+        std::string name(1, static_cast<char>(c));
+        EXPECT_EQ(decode(name), std::vector<uint16_t>{*keys::parseKeyName(name)}) << name;
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string ctrl = std::string("Ctrl+") + letter;
+        std::string typed(1, static_cast<char>(letter - '@'));
+        // Ctrl+I, Ctrl+M and Ctrl+H are Tab, Enter and Backspace, with the scan codes of those keys.
+        if (letter != 'I' && letter != 'M' && letter != 'H') {
+            EXPECT_EQ(decode(typed), std::vector<uint16_t>{*keys::parseKeyName(ctrl)}) << ctrl;
+        }
+        std::string alt = std::string("Alt+") + letter;
+        EXPECT_EQ(decode(std::string("\x1B") + static_cast<char>(letter + 0x20)), std::vector<uint16_t>{*keys::parseKeyName(alt)}) << alt;
+    }
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        std::string alt = std::string("Alt+") + digit;
+        EXPECT_EQ(decode(std::string("\x1B") + digit), std::vector<uint16_t>{*keys::parseKeyName(alt)}) << alt;
+    }
+    const char* const xtermFunctionKeys[] = {"\x1BOP", "\x1BOQ", "\x1BOR", "\x1BOS", "\x1B[15~",
+                                             "\x1B[17~", "\x1B[18~", "\x1B[19~", "\x1B[20~", "\x1B[21~"};
+    for (int n = 1; n <= 10; ++n) {
+        std::string f = "F" + std::to_string(n);
+        EXPECT_EQ(decode(xtermFunctionKeys[n - 1]), std::vector<uint16_t>{*keys::parseKeyName(f)}) << f;
+    }
+    const char* const named[][2] = {{"Esc", "\x1B"}, {"Enter", "\r"}, {"Tab", "\t"}, {"Backspace", "\x7F"},
+                                    {"Space", " "},   {"Up", "\x1B[A"}, {"Del", "\x1B[3~"}, {"Shift+F1", "\x1B[1;2P"},
+                                    {"Ctrl+F1", "\x1B[1;5P"}, {"Alt+F1", "\x1B[1;3P"}, {"F12", "\x1B[24~"}};
+    for (const auto& n : named) EXPECT_EQ(decode(n[1], true), std::vector<uint16_t>{*keys::parseKeyName(n[0])}) << n[0];
 }

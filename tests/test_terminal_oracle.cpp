@@ -1,6 +1,6 @@
 #include "test_terminal_oracle.h"
 
-#include "platform/host/pc/cp437.h"
+#include "platform/host/pc/utf8.h"
 
 namespace {
 

@@ -55,41 +55,38 @@ void expectGlyphs(const TerminalOracle& oracle, const uint16_t* page) {
 
 }  // namespace
 
-TEST(TerminalPainter, SixteenColoursShowEveryByteAsItsGlyphInItsColours) {
-    TerminalCaps caps = capsFor("xterm-256color");
-    TerminalPainter painter(caps, ColourMode::sixteen);
-    uint16_t page[cells];
-    fillEverything(page);
-    TerminalOracle oracle(25, 80);
-    oracle.feed(paint(painter, page));
-    expectGlyphs(oracle, page);
-    for (int i = 0; i < cells; ++i) {
-        uint8_t a = static_cast<uint8_t>(page[i] >> 8);
-        OracleCell c = oracle.cell(i / 80, i % 80);
-        ASSERT_EQ(c.foreground, ansiOf[a & 15]) << "cell " << i;
-        ASSERT_EQ(c.background, ansiOf[(a >> 4) & 7]) << "cell " << i;
-        ASSERT_EQ(c.blink, (a & 0x80) != 0) << "cell " << i;
-        ASSERT_FALSE(c.bold) << "cell " << i;
-    }
-    EXPECT_EQ(oracle.bells(), 0);
-}
-
-TEST(TerminalPainter, EightColoursShowBrightForegroundsAsBold) {
-    TerminalCaps caps = capsFor("linux");  // the Linux console: 8 colours, blink
-    ASSERT_EQ(caps.colours, 8);
-    TerminalPainter painter(caps, ColourMode::eight);
-    uint16_t page[cells];
-    fillEverything(page);
-    TerminalOracle oracle(25, 80);
-    oracle.feed(paint(painter, page));
-    expectGlyphs(oracle, page);
-    for (int i = 0; i < cells; ++i) {
-        uint8_t a = static_cast<uint8_t>(page[i] >> 8);
-        OracleCell c = oracle.cell(i / 80, i % 80);
-        ASSERT_EQ(c.foreground, ansiOf[a & 7]) << "cell " << i;
-        ASSERT_EQ(c.background, ansiOf[(a >> 4) & 7]) << "cell " << i;
-        ASSERT_EQ(c.bold, (a & 0x08) != 0) << "cell " << i;
-        ASSERT_EQ(c.blink, (a & 0x80) != 0) << "cell " << i;
+// Every byte as its glyph and every attribute in its colours: 16 foregrounds where the
+// terminal has them, 8 with bold for the bright ones where it has not (the Linux console).
+TEST(TerminalPainter, EveryByteAndAttributeOnBothColourTerminals) {
+    struct Case {
+        const char* term;
+        ColourMode mode;
+        int colours;
+        uint8_t foregroundMask;  // the PC foreground bits the terminal colour shows
+        bool brightIsBold;
+    };
+    const Case cases[] = {
+        {"xterm-256color", ColourMode::sixteen, 256, 0x0F, false},
+        {"linux", ColourMode::eight, 8, 0x07, true},
+    };
+    for (const Case& k : cases) {
+        TerminalCaps caps = capsFor(k.term);
+        ASSERT_EQ(caps.colours, k.colours) << k.term;
+        TerminalPainter painter(caps, k.mode);
+        uint16_t page[cells];
+        fillEverything(page);
+        TerminalOracle oracle(25, 80);
+        oracle.feed(paint(painter, page));
+        expectGlyphs(oracle, page);
+        for (int i = 0; i < cells; ++i) {
+            uint8_t a = static_cast<uint8_t>(page[i] >> 8);
+            OracleCell c = oracle.cell(i / 80, i % 80);
+            ASSERT_EQ(c.foreground, ansiOf[a & k.foregroundMask]) << k.term << " cell " << i;
+            ASSERT_EQ(c.background, ansiOf[(a >> 4) & 7]) << k.term << " cell " << i;
+            ASSERT_EQ(c.bold, k.brightIsBold && (a & 0x08) != 0) << k.term << " cell " << i;
+            ASSERT_EQ(c.blink, (a & 0x80) != 0) << k.term << " cell " << i;
+        }
+        EXPECT_EQ(oracle.bells(), 0) << k.term;
     }
 }
 
@@ -185,13 +182,15 @@ TEST(TerminalPainter, RepaintsOnlyWhatChanged) {
     EXPECT_EQ(one, caps.move(12, 40) + caps.resetAttributes + caps.setForeground[15] + caps.setBackground[1] + "A");
     oracle.feed(one);
 
-    // A run on one row goes out with a single cursor move.
-    put(page, 20, 5, "Slingerpotvast", 0x4F);
+    // A run on one row goes out with a single cursor move, in its own colours.
+    put(page, 20, 5, "Slingerpotvast", 0x1E);
     std::string run = paint(painter, page);
-    EXPECT_EQ(run.find(caps.move(20, 5)), run.rfind(caps.move(20, 5).substr(0, 2)));
+    EXPECT_EQ(run.find(caps.move(20, 5)), 0u);
+    for (int c = 6; c < 19; ++c) EXPECT_EQ(run.find(caps.move(20, c)), std::string::npos) << c;
     oracle.feed(run);
     expectGlyphs(oracle, page);
-    EXPECT_EQ(oracle.cell(20, 5).background, 1);
+    EXPECT_EQ(oracle.cell(20, 5).foreground, 11);
+    EXPECT_EQ(oracle.cell(20, 18).background, 4);
 }
 
 TEST(TerminalPainter, InvalidateClearsAndDrawsEverythingAgain) {

@@ -7,6 +7,8 @@ uint16_t videoSegment = colourSegment;
 
 namespace {
 
+constexpr int16_t screenCells = screenRows * screenColumns;
+constexpr int16_t lastScrollingRow = 24;
 constexpr uint16_t cursorHiddenBit = 0x2000;  // bit 5 of the start line
 constexpr uint8_t blinkBit = 0x80;
 constexpr uint8_t spaceCode = ' ';
@@ -239,7 +241,6 @@ void delaySeconds(int32_t seconds) {
         return;
     }
     int32_t ticks = seconds * wholeTicksPerSecond + (seconds * tickFractionPer65536 + 32768) / 65536;
-    pc::delayBegins();
     uint16_t last = pc::tickCount();
     for (int32_t seen = 0; seen < ticks;) {
         uint16_t now = pc::tickCount();

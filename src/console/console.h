@@ -7,8 +7,6 @@
 
 constexpr int16_t screenRows = 25;
 constexpr int16_t screenColumns = 80;
-constexpr int16_t screenCells = screenRows * screenColumns;
-constexpr int16_t lastScrollingRow = 24;
 
 constexpr int16_t colorBlack = 0;
 constexpr int16_t colorRed = 4;

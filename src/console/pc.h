@@ -49,8 +49,6 @@ uint16_t readKey();
 
 // INT 1Ah AH=00h: BIOS tick count, low word.
 uint16_t tickCount();
-// Called as a delay begins (host batch runs print the screen there; DOS: nothing).
-void delayBegins();
 
 // Tone queue played by the timer interrupt through PIT channel 2 and port 61h:
 // one tone waits behind the one sounding; a tone asked for while one already

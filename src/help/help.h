@@ -3,8 +3,6 @@
 #include <cstdint>
 #include "console/text.h"
 
-extern const Text makerNotice;  // 18 characters, title bar and help header
-
 void showStartScreen();
 void drawTitleBar();
 void showHelp();

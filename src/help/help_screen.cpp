@@ -1,18 +1,16 @@
 #include "console/console.h"
+#include "console/screen_kit.h"
 #include "help/help.h"
-#include "help/screen_kit.h"
 #include "help/title_texts.h"
 
 namespace {
 
-constexpr int16_t panelFirstRow = 2;
-constexpr int16_t panelLastRow = 22;
 constexpr int16_t helpTextColumn = 2;
 
 constexpr PlacedText helpFrameTexts[] = {
     {1, titleColumn, programTitle},
     {1, 31, "HELP / INSTRUKTIES"},
-    {1, makerNoticeColumn, makerNoticeText},
+    {1, makerNoticeColumn, makerNotice},
     {hintBarRow, 2, "[Esc] Terug naar programma"},
 };
 
@@ -50,6 +48,6 @@ void showHelp() {
 
 void drawHelpText() {
     setColor(colorBlack, colorLightGrey);
-    for (int16_t row = panelFirstRow; row <= panelLastRow; ++row) writeAt(row, 1, spaces(barWidth));
+    for (int16_t row = workFirstRow; row <= workLastRow; ++row) writeAt(row, 1, spaces(barWidth));
     writeLines(helpLines, sizeof helpLines / sizeof helpLines[0]);
 }

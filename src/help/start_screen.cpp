@@ -1,9 +1,7 @@
 #include "console/console.h"
+#include "console/screen_kit.h"
 #include "help/help.h"
-#include "help/screen_kit.h"
 #include "help/title_texts.h"
-
-const Text makerNotice = makerNoticeText;
 
 namespace {
 
@@ -67,7 +65,7 @@ void drawTitleBox() {
 
 constexpr PlacedText titleBarTexts[] = {
     {1, titleColumn, programTitle},
-    {1, makerNoticeColumn, makerNoticeText},
+    {1, makerNoticeColumn, makerNotice},
 };
 
 }  // namespace

@@ -1,23 +1,53 @@
 #pragma once
-// Layouts of the DOS structures read: list of lists, MCB, PSP, environment.
+// Layouts of the DOS structures this program and its host read or build, one group per
+// structure. Offsets are bytes from the structure's start; words are little-endian.
 #include <cstdint>
 
-constexpr uint16_t firstMcbBeforeListOffset = 2;  // word at ES:(BX-2)
+constexpr int32_t paragraphBytes = 16;
 
+// --- List of lists (INT 21h AH=52h: ES:BX points into it) ---
+constexpr uint16_t firstMcbBeforeListOffset = 2;  // word at ES:(BX-2): segment of the first MCB
+constexpr uint16_t lolFirstUpperMcbOffset = 0x66;  // DOS 5+: first upper-memory MCB
+constexpr uint16_t noUpperMemory = 0xFFFF;         // ... when there is none
+// Where DOS keeps the NUL device header inside the list, by version.
+constexpr uint16_t lolNulDeviceOffset = 0x22;      // DOS 3.1 and later
+constexpr uint16_t lolNulDeviceOffsetDos30 = 0x28;
+constexpr uint16_t lolNulDeviceOffsetDos2 = 0x17;
+
+// --- NUL device header (the first device driver, inside the list of lists) ---
+constexpr uint16_t nulNextDriverOffset = 0x00;  // far pointer, FFFF:FFFF at the list's end
+constexpr uint16_t nulAttributeOffset = 0x04;
+constexpr uint16_t nulNameOffset = 0x0A;
+constexpr uint16_t characterDeviceBit = 0x8000;
+constexpr uint16_t nulAttribute = 0x8004;  // character device, NUL
+constexpr char nulName[] = "NUL     ";    // 8 bytes, blank-padded
+constexpr uint16_t nulNameLength = sizeof nulName - 1;
+
+// --- Memory control block (the paragraph before each block) ---
 constexpr uint16_t mcbSignatureOffset = 0;
 constexpr uint16_t mcbOwnerOffset = 1;
-constexpr uint16_t mcbSizeOffset = 3;
+constexpr uint16_t mcbSizeOffset = 3;   // paragraphs, not counting the MCB itself
+constexpr uint16_t mcbNameOffset = 8;   // DOS 4+: the owner's file name, 8 bytes, 00h-padded
+constexpr uint16_t mcbNameLength = 8;
 constexpr uint8_t moreBlocksSignature = 0x4D;  // 'M'
 constexpr uint8_t lastBlockSignature = 0x5A;   // 'Z'
 constexpr uint16_t freeOwner = 0;
+constexpr uint16_t dosOwner = 0x0008;  // DOS's own blocks
 
+// --- PSP (the first 256 bytes of a program's main block) ---
 constexpr uint16_t PSP_SIGNATURE = 0x20CD;  // CD 20h: INT 20h
 constexpr uint16_t pspSignatureOffset = 0x00;
-constexpr uint16_t pspEnvironmentOffset = 0x2C;
+constexpr uint16_t pspTopOfMemoryOffset = 0x02;  // first segment beyond the program's memory
+constexpr uint16_t pspParentOffset = 0x16;       // PSP of the program that started it
+constexpr uint16_t pspEnvironmentOffset = 0x2C;  // 0: no environment
+constexpr uint16_t pspTailCountOffset = 0x80;    // bytes in the tail, 0Dh not counted
 constexpr uint16_t pspCommandTailOffset = 0x81;
+constexpr uint16_t pspLastTailOffset = 0xFF;     // the tail area ends with the PSP
+constexpr uint8_t carriageReturn = 0x0D;         // ends the command tail
 
+// --- Environment block ---
+// NAME=value strings, each ended by 00h, then one more 00h; DOS 3+ then puts the count
+// word 0001h and the program's path, ended by 00h.
 constexpr uint8_t pathMarkerLow = 0x01;  // count word 0001h before the program path
 constexpr uint8_t pathMarkerHigh = 0x00;
-constexpr uint8_t carriageReturn = 0x0D;
-
-constexpr int32_t paragraphBytes = 16;
+constexpr uint16_t pathMarkerLength = 2;

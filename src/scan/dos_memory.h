@@ -7,5 +7,10 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset);
 void getListOfLists(uint16_t& segment, uint16_t& offset);  // INT 21h AX=5200h: ES, BX
 int32_t spareMemoryBytes();  // unused bytes of the running program's block, multiple of 16
 
-// Composed from two byte reads; the high byte's offset wraps within the segment.
-uint16_t readMemoryWord(uint16_t segment, uint16_t offset);
+// Composed from two byte reads; the high byte's offset wraps within the segment. Inline,
+// so the host's simulated PC can read words without the core's library.
+inline uint16_t readMemoryWord(uint16_t segment, uint16_t offset) {
+    uint16_t low = readMemoryByte(segment, offset);
+    uint16_t high = readMemoryByte(segment, static_cast<uint16_t>(offset + 1));
+    return static_cast<uint16_t>(low | (high << 8));
+}

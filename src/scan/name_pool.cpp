@@ -26,8 +26,16 @@ bool appendToName(NameRef& name, uint8_t byte) {
     return true;
 }
 
-Text nameText(NameRef name) {
-    const char* base = name.offset < fixedNamesLength ? fixedNames + name.offset
-                                                      : pathPool + (name.offset - fixedNamesLength);
-    return Text(base, static_cast<int16_t>(name.length));
+const char* nameBytes(NameRef name) {
+    return name.offset < fixedNamesLength ? fixedNames + name.offset : pathPool + (name.offset - fixedNamesLength);
+}
+
+bool sameName(NameRef a, NameRef b) {
+    if (a.length != b.length) return false;
+    const char* x = nameBytes(a);
+    const char* y = nameBytes(b);
+    for (uint16_t i = 0; i < a.length; ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
 }

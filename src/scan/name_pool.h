@@ -23,3 +23,8 @@ void resetNamePool();
 NameRef startName();
 // Adds one byte to the name last started; false, and nothing stored, when the pool is full.
 bool appendToName(NameRef& name, uint8_t byte);
+
+// The bytes of a name: name.length of them from here.
+const char* nameBytes(NameRef name);
+// Names compared byte for byte.
+bool sameName(NameRef a, NameRef b);

@@ -1,4 +1,4 @@
-#include "console/text.h"
+#include "scan/chain_reader.h"
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/name_pool.h"
@@ -7,6 +7,15 @@
 #include "scan/tables.h"
 
 namespace {
+
+constexpr uint8_t firstLowerCase = 'a';
+constexpr uint8_t lastLowerCase = 'z';
+constexpr uint8_t caseDistance = 'a' - 'A';
+
+// Only a..z are raised; digits, punctuation and bytes of 80h and above stay.
+uint8_t upperCasePathByte(uint8_t byte) {
+    return (byte >= firstLowerCase && byte <= lastLowerCase) ? static_cast<uint8_t>(byte - caseDistance) : byte;
+}
 
 // An earlier row with this owner and environment was named from the very same memory.
 bool reuseEarlierName(MemoryBlock& row) {
@@ -23,7 +32,7 @@ bool reuseEarlierName(MemoryBlock& row) {
 // Start positions scanned for the marker: 16 * n - 1 in 16-bit two's complement, read
 // as signed, so n = 0 and n > 2048 (modulo 4096) scan nothing.
 int16_t markerScanLength(uint16_t environment) {
-    uint16_t paragraphs = readMemoryWord(static_cast<uint16_t>(environment - 1), mcbSizeOffset);
+    uint16_t paragraphs = mcbOfBlock(environment).paragraphs();
     return static_cast<int16_t>(static_cast<uint16_t>((paragraphs << 4) - 1));
 }
 
@@ -33,7 +42,7 @@ NameRef copyPath(uint16_t environment, uint16_t offset) {
     for (uint16_t copied = 0; copied < maxPathLength; ++copied) {
         uint8_t byte = readMemoryByte(environment, offset);
         if (byte == 0) break;
-        if (!appendToName(name, upperCaseByte(byte))) break;
+        if (!appendToName(name, upperCasePathByte(byte))) break;
         offset = static_cast<uint16_t>(offset + 1);
     }
     return name;
@@ -47,7 +56,7 @@ void nameBlock() {
         row.name = freeBlockName;
         return;
     }
-    if (readMemoryWord(toSegment(row.ownerSegment), pspSignatureOffset) != PSP_SIGNATURE) {
+    if (!isPsp(toSegment(row.ownerSegment))) {
         row.name = dosName;
         return;
     }

@@ -1,4 +1,3 @@
-#include "console/text.h"
 #include "scan/name_pool.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
@@ -7,7 +6,7 @@ namespace {
 
 // Application blocks: an environment, and a name other than the lower-case "shell".
 bool isApplicationBlock(const MemoryBlock& block) {
-    return block.environmentSegment != 0 && !sameText(nameText(block.name), nameText(shellName));
+    return block.environmentSegment != 0 && !sameName(block.name, shellName);
 }
 
 }  // namespace

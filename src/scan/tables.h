@@ -1,7 +1,6 @@
 #pragma once
 // The two program-wide tables the scan fills once; rows 1..MAX_BLOCKS, row 0 unused.
 #include <cstdint>
-#include "console/text.h"
 
 constexpr int16_t MAX_BLOCKS = 100;
 
@@ -30,5 +29,4 @@ extern ProgramEntry programTable[MAX_BLOCKS + 1];
 extern int16_t blockCount;
 extern int16_t programCount;
 
-Text nameText(NameRef name);
 void clearTables();  // back to the state before a scan (tests run many scans in one process)

@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "scan/chain_reader.h"
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/name_pool.h"
@@ -13,49 +13,30 @@ int32_t freeParagraphs = 0;
 
 namespace {
 
-constexpr int32_t chainErrorSeconds = 5;
-
-// The MCB that follows the current one, at (segment + size + 1) modulo 65536.
+// The MCB behind the current block.
 void stepToNextBlock() {
-    mcbSegment = mcbSegment + blockParagraphs + 1;
-    mcbSignature = readMemoryByte(toSegment(mcbSegment), mcbSignatureOffset);
+    ChainCursor next(toSegment(mcbSegment));
+    next.next();
+    mcbSegment = storedSegment(next.segment());
+    mcbSignature = next.signature();
 }
 
 }  // namespace
 
-void showChainError() {
-    moveCursor(1, 1);
-    showCursor(false);
-    writeText("Fout in MCB-ketting.");
-    moveCursor(2, 1);
-    showCursor(false);
-    writeText("Geheugenindeling kan niet gereconstrueerd worden.");
-    delaySeconds(chainErrorSeconds);
-}
-
 bool findFirstBlock() {
-    uint16_t listSegment = 0;
-    uint16_t listOffset = 0;
-    getListOfLists(listSegment, listOffset);
-    mcbSegment = storedSegment(readMemoryWord(listSegment, static_cast<uint16_t>(listOffset - firstMcbBeforeListOffset)));
-    mcbSignature = readMemoryByte(toSegment(mcbSegment), mcbSignatureOffset);
-    if (mcbSignature != moreBlocksSignature) {
-        showChainError();
-        return false;
-    }
-    return true;
+    ChainCursor first = firstChainBlock();
+    mcbSegment = storedSegment(first.segment());
+    mcbSignature = first.signature();
+    return mcbSignature == moreBlocksSignature;
 }
 
-bool scanMemory() {
+ChainEnd scanMemory() {
     resetNamePool();
     blockCount = 1;
-    if (!findFirstBlock()) return false;
+    if (!findFirstBlock()) return ChainEnd::firstNotM;
     while (mcbSignature != lastBlockSignature) {
         // Row MAX_BLOCKS is not the last block: the chain cannot be held, or never ends.
-        if (blockCount >= MAX_BLOCKS) {
-            showChainError();
-            return false;
-        }
+        if (blockCount >= MAX_BLOCKS) return ChainEnd::noLastBlock;
         readBlockOwner();
         readBlockSize();
         readBlockEnvironment();
@@ -69,5 +50,5 @@ bool scanMemory() {
     readBlockEnvironment();
     nameBlock();
     buildProgramTable();
-    return true;
+    return ChainEnd::lastBlock;
 }

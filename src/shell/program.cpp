@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/fault.h"
 #include "help/help.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 #include "scan/scan.h"
 #include "scan/tables.h"
 #include "views/views.h"
@@ -14,7 +14,8 @@ int16_t quitRequested = 0;
 
 namespace {
 
-constexpr int16_t refusalDelaySeconds = 5;
+// Each message of the run stands for five seconds before the run ends.
+constexpr int16_t messageSeconds = 5;
 constexpr uint8_t firstProgramLetter = 'A';
 
 constexpr PlacedText readingMemoryMessage{11, 24, "Het geheugen wordt ingelezen......"};
@@ -24,11 +25,25 @@ constexpr PlacedText noProgramsMessage[] = {
     {13, 22, "Gebruik een nieuwere DOS-versie !!!!!!!"},
 };
 
+// Over the title bar and the row below it, in the colours in force.
+constexpr PlacedText chainErrorMessage[] = {
+    {1, 1, "Fout in MCB-ketting."},
+    {2, 1, "Geheugenindeling kan niet gereconstrueerd worden."},
+};
+
+// A chain the scan cannot follow: the two lines, five seconds, and the end without
+// clearing the screen, so the lines are still there at the DOS prompt.
+[[noreturn]] void showChainError() {
+    writeLines(chainErrorMessage, 2);
+    delaySeconds(messageSeconds);
+    endProgram();
+}
+
 // Both program-count messages stand for five seconds, then the run ends on a clear screen.
 [[noreturn]] void refuse(const PlacedText* lines, int16_t count) {
     setColor(colorWhite, colorBlack);
     writeLines(lines, count);
-    delaySeconds(refusalDelaySeconds);
+    delaySeconds(messageSeconds);
     setColor(colorLightGrey, colorBlack);
     clearScreen();
     endProgram();
@@ -74,7 +89,7 @@ void runProgram() {
     drawTitleBar();
     setColor(colorLightGrey, colorBlack);
     writeLines(&readingMemoryMessage, 1, true);
-    if (!scanMemory()) endProgram();
+    if (scanMemory() != ChainEnd::lastBlock) showChainError();
     if (programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
     if (programCount == 0) refuse(noProgramsMessage, 2);
     overviewLoop();

@@ -1,47 +1,15 @@
 #include "console/console.h"
-#include "help/screen_kit.h"
-#include "scan/dos_layout.h"
-#include "scan/dos_memory.h"
+#include "console/screen_kit.h"
+#include "scan/chain_reader.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
+#include "views/detail_layout.h"
 #include "views/frame.h"
 #include "views/views.h"
 
 namespace {
 
-constexpr int16_t stringsFirstRow = 11;
-constexpr int16_t stringsLastRow = 18;
-constexpr int16_t leftColumn = 23;
-constexpr int16_t rightColumn = 53;
-constexpr int16_t parametersRow = 19;
-constexpr int16_t parametersColumn = 22;
-
-// The environment is walked in place, never copied: the copy the display works on is the
-// block's first 16 * P bytes followed by one NUL, bounded so it stays a text (32767 bytes).
-constexpr int16_t largestWholeBlock = (maxTextLength - 1) / paragraphBytes;  // 2047 paragraphs
-constexpr int16_t boundedCopyBytes = maxTextLength - 1;
-
-// The last offset of the command tail read: the end of the PSP's 128-byte tail area.
-constexpr uint16_t lastTailOffset = 0xFF;
-
-struct EnvironmentCopy {
-    uint16_t segment;
-    int16_t blockBytes;  // bytes taken from memory; the NUL after them ends the copy
-
-    // 0-based position; the appended NUL stands at blockBytes.
-    uint8_t at(int16_t position) const {
-        return position < blockBytes ? readMemoryByte(segment, static_cast<uint16_t>(position)) : 0;
-    }
-};
-
-EnvironmentCopy environmentOf(const ProgramEntry& entry) {
-    uint16_t segment = toSegment(entry.environmentSegment);
-    int16_t paragraphs = static_cast<int16_t>(readMemoryWord(static_cast<uint16_t>(segment - 1), mcbSizeOffset));
-    int16_t bytes = paragraphs <= 0                  ? 0
-                    : paragraphs > largestWholeBlock ? boundedCopyBytes
-                                                     : static_cast<int16_t>(paragraphs * paragraphBytes);
-    return EnvironmentCopy{segment, bytes};
-}
+using namespace detailScreen;
 
 }  // namespace
 
@@ -49,19 +17,13 @@ EnvironmentCopy environmentOf(const ProgramEntry& entry) {
 // Later strings are left out: shown, they would land over strings 9 and on. The walk
 // also ends at the end of the copy, whether or not two NULs stood there in a row.
 void drawEnvironment(int16_t program) {
-    EnvironmentCopy copy = environmentOf(programTable[program]);
-    int16_t position = 0;
+    EnvironmentCursor strings(toSegment(programTable[program].environmentSegment));
     int16_t row = stringsFirstRow - 1;
     int16_t column = leftColumn;
     setColor(valueColour, colorBlack);
-    for (;;) {
-        if (copy.at(position) == 0) {
-            if (position >= copy.blockBytes || copy.at(static_cast<int16_t>(position + 1)) == 0) return;
-            ++position;
-            continue;
-        }
+    while (strings.nextString()) {
         moveTo(++row, column);
-        for (uint8_t byte; (byte = copy.at(position)) != 0; ++position) writeText(charFromCode(byte));
+        for (uint8_t byte; (byte = strings.nextByte()) != 0;) writeText(charFromCode(byte));
         if (row == stringsLastRow) {
             if (column == rightColumn) return;
             row = stringsFirstRow - 1;
@@ -72,16 +34,12 @@ void drawEnvironment(int16_t program) {
 
 // The tail from offset 81h up to 00h or 0Dh, and at most to the end of the PSP's tail area.
 void drawParameters(int16_t program) {
-    uint16_t segment = toSegment(programTable[program].pspSegment);
+    TailCursor tail(toSegment(programTable[program].pspSegment));
     setColor(valueColour, colorBlack);
     moveTo(parametersRow, parametersColumn);
-    if (readMemoryByte(segment, pspCommandTailOffset) == carriageReturn) {
+    if (tail.isBare()) {
         writeText(" -");
         return;
     }
-    for (uint16_t offset = pspCommandTailOffset; offset <= lastTailOffset; ++offset) {
-        uint8_t byte = readMemoryByte(segment, offset);
-        if (byte == 0 || byte == carriageReturn) return;
-        writeText(charFromCode(byte));
-    }
+    for (uint8_t byte; (byte = tail.next()) != 0;) writeText(charFromCode(byte));
 }

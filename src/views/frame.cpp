@@ -1,12 +1,10 @@
 #include "views/frame.h"
 
 #include "console/console.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 
 namespace {
 
-constexpr int16_t workFirstRow = 2;
-constexpr int16_t workLastRow = 22;
 constexpr int16_t hintColumn = 2;
 
 void emptyHintBar() {

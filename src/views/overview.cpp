@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 #include "scan/tables.h"
 #include "views/frame.h"
 #include "views/views.h"
@@ -44,12 +44,12 @@ void drawOverview() {
     newLine();
     for (int16_t i = 1; i <= programCount; ++i) {
         moveTo(static_cast<int16_t>(headingRow + 1 + i), letterColumn);
-        setColor(labelColour, colorBlack);
+        setColor(colorLightGrey, colorBlack);
         writeText(charFromCode(static_cast<int16_t>(letterBeforeA + i)));
         writeText(".  ");
-        setColor(valueColour, colorBlack);
+        setColor(colorWhite, colorBlack);
         writeNameField(nameText(programTable[i].name));
-        setColor(labelColour, colorBlack);
+        setColor(colorLightGrey, colorBlack);
         writeSizeField(programTable[i].sizeBytes);
     }
     // "[A" + "]-[P" + "] Meer..." with several programs, "[A" + "] Meer..." with one.

@@ -2,6 +2,11 @@
 // The program views: overview, detail screen, environment and parameter display.
 #include <cstdint>
 #include "console/text.h"
+#include "scan/name_pool.h"
+#include "scan/tables.h"
+
+// A block's or program's name as a text to write.
+inline Text nameText(NameRef name) { return Text(nameBytes(name), static_cast<int16_t>(name.length)); }
 
 void drawOverview();
 void showProgramDetail(int16_t program);

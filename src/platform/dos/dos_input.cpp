@@ -26,6 +26,4 @@ uint16_t tickCount() {
     return dx;
 }
 
-void delayBegins() {}
-
 }  // namespace pc

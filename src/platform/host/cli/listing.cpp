@@ -6,8 +6,8 @@
 
 #include "platform/host/pc/cp437.h"
 #include "platform/host/pc/simulated_pc.h"
-#include "scan/dos_layout.h"
-#include "scan/dos_memory.h"
+#include "scan/chain_reader.h"
+#include "scan/name_pool.h"
 #include "scan/scan.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
@@ -23,9 +23,9 @@ std::string hex4(uint16_t value) {
 }
 
 std::string utf8Name(NameRef name) {
-    Text text = nameText(name);
+    const char* bytes = nameBytes(name);
     std::string out;
-    for (int16_t i = 0; i < text.length; ++i) appendCp437Utf8(out, text.at(i));
+    for (uint16_t i = 0; i < name.length; ++i) appendCp437Utf8(out, static_cast<uint8_t>(bytes[i]));
     return out;
 }
 
@@ -34,21 +34,14 @@ std::string signatureText(uint8_t signature) {
     return hex4(signature).substr(2) + "h";
 }
 
-uint16_t firstMcb() {
-    uint16_t segment = 0;
-    uint16_t offset = 0;
-    getListOfLists(segment, offset);
-    return readMemoryWord(segment, static_cast<uint16_t>(offset - firstMcbBeforeListOffset));
-}
-
-void reportChainError(std::ostream& err) {
-    uint16_t first = firstMcb();
+void reportChainError(ChainEnd end, std::ostream& err) {
+    ChainCursor first = firstChainBlock();
     err << "slingerpotvast: the chain of memory control blocks cannot be followed: ";
-    if (blockCount <= 1) {
-        err << "the first MCB at " << hex4(first) << "h has signature "
-            << hex4(readMemoryByte(first, mcbSignatureOffset)).substr(2) << "h, not 4Dh\n";
+    if (end == ChainEnd::firstNotM) {
+        err << "the first MCB at " << hex4(first.segment()) << "h has signature "
+            << hex4(first.signature()).substr(2) << "h, not 4Dh\n";
     } else {
-        err << "no last block (5Ah) within " << MAX_BLOCKS << " blocks from " << hex4(first) << "h\n";
+        err << "no last block (5Ah) within " << MAX_BLOCKS << " blocks from " << hex4(first.segment()) << "h\n";
     }
 }
 
@@ -57,19 +50,19 @@ void reportChainError(std::ostream& err) {
 int printListing(SimulatedPc& pc, std::ostream& out, std::ostream& err) {
     (void)pc;  // the scan reads the current PC; pc is it while alive
     clearTables();
-    if (!scanMemory()) {
-        reportChainError(err);
+    ChainEnd end = scanMemory();
+    if (end != ChainEnd::lastBlock) {
+        reportChainError(end, err);
         return 1;
     }
     out << "mcb\tsignature\towner\tsize\tenvironment\tname\n";
     // The rows hold no MCB segment: follow the chain again the way the walk did.
-    uint16_t mcb = firstMcb();
-    for (int16_t b = 1; b <= blockCount; ++b) {
+    ChainCursor mcb = firstChainBlock();
+    for (int16_t b = 1; b <= blockCount; ++b, mcb.next()) {
         const MemoryBlock& row = blockTable[b];
-        out << hex4(mcb) << '\t' << signatureText(readMemoryByte(mcb, mcbSignatureOffset)) << '\t'
+        out << hex4(mcb.segment()) << '\t' << signatureText(mcb.signature()) << '\t'
             << hex4(toSegment(row.ownerSegment)) << '\t' << row.sizeBytes << '\t'
             << hex4(toSegment(row.environmentSegment)) << '\t' << utf8Name(row.name) << '\n';
-        mcb = static_cast<uint16_t>(mcb + readMemoryWord(mcb, mcbSizeOffset) + 1);
     }
     out << "\nletter\tpsp\tenvironment\tsize\tname\n";
     for (int16_t p = 1; p <= programCount; ++p) {

@@ -1,9 +1,9 @@
 #pragma once
 // --list: the scan's tables as tab-separated text for scripts, without any screen.
 //
-// The scan runs on the PC as in a run (the chain-error lines go to its text page, the
-// five seconds to its clock, which must be the virtual one). Output: a header line and
-// one line per memory block, an empty line, a header line and one line per program.
+// The scan runs on the PC as in a run; it draws nothing and waits for nothing. Output: a
+// header line and one line per memory block, an empty line, a header line and one line
+// per program.
 // Segments are 4 hex digits, sizes decimal bytes, names CP437 shown as UTF-8.
 //
 //   mcb  signature  owner  size  environment  name

@@ -1,5 +1,7 @@
 #include "platform/host/pc/cp437.h"
 
+#include "platform/host/pc/utf8.h"
+
 namespace {
 
 // 01h..1Fh and 7Fh are the PC's control-range glyphs; 80h..FFh the standard mapping.
@@ -41,24 +43,6 @@ constexpr char32_t glyphs[256] = {
 }  // namespace
 
 char32_t cp437ToUnicode(uint8_t byte) { return glyphs[byte]; }
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 void appendCp437Utf8(std::string& out, uint8_t byte) { appendUtf8(out, glyphs[byte]); }
 

@@ -9,4 +9,3 @@ char32_t cp437ToUnicode(uint8_t byte);
 void appendCp437Utf8(std::string& out, uint8_t byte);
 // The CP437 byte for a code point, or -1 when CP437 has no such glyph.
 int unicodeToCp437(char32_t codePoint);
-void appendUtf8(std::string& out, char32_t codePoint);

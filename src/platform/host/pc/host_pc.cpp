@@ -75,7 +75,6 @@ uint8_t byteAtB000() { return machine().readLinear(SimulatedPc::monoPageLinear);
 bool keyWaiting() { return machine().keyWaiting(); }
 uint16_t readKey() { return machine().readKey(); }
 uint16_t tickCount() { return machine().tickCount(); }
-void delayBegins() { machine().delayBegins(); }
 void queueTone(uint16_t divisor, uint8_t ticks) { machine().queueTone(divisor, ticks); }
 bool tonesPending() { return machine().tonesPending(); }
 void restoreSound() { machine().restoreSound(); }

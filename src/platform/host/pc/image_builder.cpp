@@ -3,20 +3,13 @@
 #include <stdexcept>
 
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/dos_layout.h"
 
 namespace {
 
-constexpr uint8_t moreBlocks = 0x4D;  // 'M'
-constexpr uint8_t lastBlock = 0x5A;   // 'Z'
-constexpr uint16_t pspTopOfMemoryOffset = 0x02;
-constexpr uint16_t pspEnvironmentWord = 0x2C;
-constexpr uint16_t pspTailCountOffset = 0x80;
-constexpr uint16_t pspTailOffset = 0x81;
-constexpr uint16_t maxTailLength = 126;  // 81h..FEh, then 0Dh at FFh at the latest
-constexpr uint16_t nulAttribute = 0x8004;  // character device, NUL
-constexpr uint16_t nulAttributeOffset = 0x04;
-constexpr uint16_t nulNameOffset = 0x0A;
-constexpr uint32_t paragraph = 16;
+constexpr uint16_t maxTailLength = pspLastTailOffset - pspCommandTailOffset;  // 126: 0Dh at FFh at the latest
+constexpr uint32_t paragraph = paragraphBytes;
+constexpr uint16_t endOfDriverList = 0xFFFF;
 
 }  // namespace
 
@@ -58,21 +51,20 @@ ImageBuilder& ImageBuilder::fill(uint16_t segment, uint16_t offset, uint32_t cou
 }
 
 ImageBuilder& ImageBuilder::mcb(uint16_t mcbSegment, uint8_t signature, uint16_t owner, uint16_t paragraphs) {
-    byte(mcbSegment, 0, signature);
-    word(mcbSegment, 1, owner);
-    word(mcbSegment, 3, paragraphs);
+    byte(mcbSegment, mcbSignatureOffset, signature);
+    word(mcbSegment, mcbOwnerOffset, owner);
+    word(mcbSegment, mcbSizeOffset, paragraphs);
     return *this;
 }
 
 ImageBuilder& ImageBuilder::psp(uint16_t segment, uint16_t environment, const std::string& tail) {
     if (tail.size() > maxTailLength) throw std::invalid_argument("command tail longer than 126 bytes");
-    byte(segment, 0, 0xCD);
-    byte(segment, 1, 0x20);
+    word(segment, pspSignatureOffset, PSP_SIGNATURE);
     word(segment, pspTopOfMemoryOffset, conventionalTop);
-    word(segment, pspEnvironmentWord, environment);
+    word(segment, pspEnvironmentOffset, environment);
     byte(segment, pspTailCountOffset, static_cast<uint8_t>(tail.size()));
-    bytes(segment, pspTailOffset, tail);
-    byte(segment, static_cast<uint16_t>(pspTailOffset + tail.size()), 0x0D);
+    bytes(segment, pspCommandTailOffset, tail);
+    byte(segment, static_cast<uint16_t>(pspCommandTailOffset + tail.size()), carriageReturn);
     return *this;
 }
 
@@ -85,8 +77,8 @@ uint32_t ImageBuilder::environment(uint16_t segment, const std::vector<std::stri
     }
     data += '\0';
     if (path) {
-        data += '\x01';
-        data += '\0';
+        data += static_cast<char>(pathMarkerLow);
+        data += static_cast<char>(pathMarkerHigh);
         data += *path;
         data += '\0';
     }
@@ -98,22 +90,23 @@ uint16_t ImageBuilder::environmentSize(const std::vector<std::string>& strings,
                                        const std::optional<std::string>& path) {
     uint32_t n = 1;
     for (const std::string& s : strings) n += static_cast<uint32_t>(s.size()) + 1;
-    if (path) n += 2 + static_cast<uint32_t>(path->size()) + 1;
+    if (path) n += pathMarkerLength + static_cast<uint32_t>(path->size()) + 1;
     return static_cast<uint16_t>((n + paragraph - 1) / paragraph);
 }
 
 ImageBuilder& ImageBuilder::listOfLists(uint16_t segment, uint16_t offset, uint16_t firstMcb) {
-    word(segment, static_cast<uint16_t>(offset - 2), firstMcb);
+    word(segment, static_cast<uint16_t>(offset - firstMcbBeforeListOffset), firstMcb);
     lolSegment_ = segment;
     lolOffset_ = offset;
     return *this;
 }
 
 ImageBuilder& ImageBuilder::nulDevice(uint16_t segment, uint16_t offset) {
-    word(segment, offset, 0xFFFF);  // next-driver pointer: end of the list unless linked
-    word(segment, static_cast<uint16_t>(offset + 2), 0xFFFF);
+    // The next-driver pointer FFFF:FFFF: the end of the list unless linked.
+    word(segment, static_cast<uint16_t>(offset + nulNextDriverOffset), endOfDriverList);
+    word(segment, static_cast<uint16_t>(offset + nulNextDriverOffset + 2), endOfDriverList);
     word(segment, static_cast<uint16_t>(offset + nulAttributeOffset), nulAttribute);
-    bytes(segment, static_cast<uint16_t>(offset + nulNameOffset), "NUL     ");
+    bytes(segment, static_cast<uint16_t>(offset + nulNameOffset), nulName);
     return *this;
 }
 
@@ -128,7 +121,7 @@ ImageBuilder& ImageBuilder::startChain(uint16_t firstMcb, uint16_t lolSegment, u
 
 uint16_t ImageBuilder::block(uint16_t owner, uint16_t paragraphs) {
     uint16_t here = next_;
-    mcb(here, moreBlocks, owner, paragraphs);
+    mcb(here, moreBlocksSignature, owner, paragraphs);
     lastMcb_ = here;
     next_ = static_cast<uint16_t>(here + paragraphs + 1);
     return static_cast<uint16_t>(here + 1);
@@ -136,7 +129,7 @@ uint16_t ImageBuilder::block(uint16_t owner, uint16_t paragraphs) {
 
 ImageBuilder& ImageBuilder::endChain() {
     if (!lastMcb_) throw std::logic_error("endChain without a block");
-    byte(*lastMcb_, 0, lastBlock);
+    byte(*lastMcb_, mcbSignatureOffset, lastBlockSignature);
     return *this;
 }
 

@@ -22,17 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "scan/dos_layout.h"
+
 class SimulatedPc;
 
 class ImageBuilder {
 public:
     static constexpr uint32_t conventionalBytes = 0xA0000;  // 0000:0000..9FFF:000F
     static constexpr uint16_t conventionalTop = 0xA000;     // first segment above it
-    static constexpr uint16_t dosOwner = 0x0008;            // owner word of DOS's own blocks
-    static constexpr uint16_t freeOwner = 0x0000;
+    static constexpr uint16_t dosOwner = ::dosOwner;  // owner word of DOS's own blocks
+    static constexpr uint16_t freeOwner = ::freeOwner;
     static constexpr uint16_t defaultLolSegment = 0x0070;
     static constexpr uint16_t defaultLolOffset = 0x0026;
-    static constexpr uint16_t nulHeaderDistance = 0x22;  // DOS 3.1+: NUL header at lol + 22h
+    static constexpr uint16_t nulHeaderDistance = lolNulDeviceOffset;  // DOS 3.1+: NUL header at lol + 22h
 
     explicit ImageBuilder(uint32_t size = conventionalBytes);
 

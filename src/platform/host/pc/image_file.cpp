@@ -8,46 +8,33 @@
 #include <cstring>
 
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/chain_reader.h"
+#include "scan/dos_layout.h"
+#include "scan/tables.h"
 
 namespace {
 
-constexpr uint32_t nulAttributeOffset = 0x04;
-constexpr uint32_t nulNameOffset = 0x0A;
-constexpr char nulName[] = "NUL     ";
-constexpr uint32_t nulNameLength = sizeof nulName - 1;
-constexpr uint16_t characterDeviceBit = 0x8000;
 // Distance from the list of lists to the NUL header, newest DOS first.
-constexpr uint32_t nulDistances[] = {0x22, 0x28, 0x17};
-constexpr uint8_t moreBlocks = 0x4D;
-constexpr uint8_t lastBlock = 0x5A;
-constexpr int chainLimit = 100;  // as the scan: a longer chain cannot be shown
+constexpr uint16_t nulDistances[] = {lolNulDeviceOffset, lolNulDeviceOffsetDos30, lolNulDeviceOffsetDos2};
 
-// The image as the simulated PC reads it: bytes past the end are FFh.
-struct ImageReader {
+// The raw bytes of a dump at linear addresses, for the header search: past the end, FFh.
+struct ImageBytes {
     const std::vector<uint8_t>& image;
     uint8_t byte(uint32_t linear) const { return linear < image.size() ? image[linear] : 0xFF; }
     uint16_t word(uint32_t linear) const { return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8)); }
-    uint8_t at(uint16_t segment, uint16_t offset) const { return byte(uint32_t{segment} * 16 + offset); }
-    uint16_t wordAt(uint16_t segment, uint16_t offset) const {
-        return static_cast<uint16_t>(at(segment, offset) | (at(segment, static_cast<uint16_t>(offset + 1)) << 8));
-    }
 };
 
-uint16_t firstMcbOf(const ImageReader& r, SegmentOffset lol) {
-    return r.wordAt(lol.segment, static_cast<uint16_t>(lol.offset - 2));
-}
-
-// The walk of the scan, without storing anything: does it end at a 5Ah block?
-bool chainReachesLastBlock(const ImageReader& r, uint16_t mcb) {
-    if (r.at(mcb, 0) != moreBlocks) return false;
-    for (int blocks = 1; blocks < chainLimit; ++blocks) {
-        mcb = static_cast<uint16_t>(mcb + r.wordAt(mcb, 3) + 1);
-        if (r.at(mcb, 0) == lastBlock) return true;
+// The walk of the scan, storing nothing: does it reach a 'Z' block within MAX_BLOCKS?
+bool chainReachesLastBlock(ChainCursor block) {
+    if (block.signature() != moreBlocksSignature) return false;
+    for (int blocks = 1; blocks < MAX_BLOCKS; ++blocks) {
+        block.next();
+        if (block.isLast()) return true;
     }
     return false;
 }
 
-bool isNulHeader(const ImageReader& r, uint32_t header) {
+bool isNulHeader(const ImageBytes& r, uint32_t header) {
     if ((r.word(header + nulAttributeOffset) & characterDeviceBit) == 0) return false;
     for (uint32_t i = 0; i < nulNameLength; ++i) {
         if (r.byte(header + nulNameOffset + i) != static_cast<uint8_t>(nulName[i])) return false;
@@ -65,19 +52,23 @@ SegmentOffset listOfListsAt(uint32_t linear) {
 }
 
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image) {
-    ImageReader r{image};
-    std::optional<SegmentOffset> fallback;
     if (image.size() < nulNameOffset + nulNameLength) return std::nullopt;
+    ImageBytes r{image};
+    // Candidates are tried on a PC holding the image, read as the scan will read them.
+    SimulatedPc probe;
+    probe.setImage(image);
+    std::optional<SegmentOffset> fallback;
     uint32_t lastHeader = static_cast<uint32_t>(image.size() - nulNameOffset - nulNameLength);
     for (uint32_t header = 0; header <= lastHeader; ++header) {
-        if (image[header + nulNameOffset] != 'N' || !isNulHeader(r, header)) continue;
+        if (image[header + nulNameOffset] != static_cast<uint8_t>(nulName[0]) || !isNulHeader(r, header)) continue;
         for (uint32_t distance : nulDistances) {
             if (header < distance) continue;
             SegmentOffset lol = listOfListsAt(header - distance);
-            uint16_t first = firstMcbOf(r, lol);
-            uint8_t signature = r.at(first, 0);
-            if (signature != moreBlocks && signature != lastBlock) continue;
-            if (chainReachesLastBlock(r, first)) return lol;
+            probe.setListOfLists(lol.segment, lol.offset);
+            ChainCursor first = firstChainBlock();
+            uint8_t signature = first.signature();
+            if (signature != moreBlocksSignature && signature != lastBlockSignature) continue;
+            if (chainReachesLastBlock(first)) return lol;
             if (!fallback) fallback = lol;
         }
     }

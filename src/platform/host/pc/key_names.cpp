@@ -13,27 +13,27 @@ struct NamedKey {
 };
 
 constexpr NamedKey namedKeys[] = {
-    {"Space", keyWord(spaceScan, ' ')},   {"Enter", keyWord(enterScan, 0x0D)},
-    {"Esc", keyWord(escScan, 0x1B)},      {"Tab", keyWord(tabScan, 0x09)},
-    {"Backspace", keyWord(backspaceScan, 0x08)},
-    {"Up", keyWord(upScan, 0)},           {"Down", keyWord(downScan, 0)},
-    {"Left", keyWord(leftScan, 0)},       {"Right", keyWord(rightScan, 0)},
-    {"Home", keyWord(homeScan, 0)},       {"End", keyWord(endScan, 0)},
-    {"PgUp", keyWord(pageUpScan, 0)},     {"PgDn", keyWord(pageDownScan, 0)},
-    {"Ins", keyWord(insertScan, 0)},      {"Del", keyWord(deleteScan, 0)},
-    {"F11", keyWord(f11Scan, 0)},         {"F12", keyWord(f12Scan, 0)},
+    {"Space", keyWord(spaceScan, ' ')},   {"Enter", keyWord(enterScan, enterCode)},
+    {"Esc", keyWord(escScan, escCode)},   {"Tab", keyWord(tabScan, tabCode)},
+    {"Backspace", keyWord(backspaceScan, backspaceCode)},
+    {"Up", namedKeyWord(Named::up)},      {"Down", namedKeyWord(Named::down)},
+    {"Left", namedKeyWord(Named::left)},  {"Right", namedKeyWord(Named::right)},
+    {"Home", namedKeyWord(Named::home)},  {"End", namedKeyWord(Named::end)},
+    {"PgUp", namedKeyWord(Named::pageUp)}, {"PgDn", namedKeyWord(Named::pageDown)},
+    {"Ins", namedKeyWord(Named::insert)}, {"Del", namedKeyWord(Named::del)},
+    {"F11", namedKeyWord(Named::f11)},    {"F12", namedKeyWord(Named::f12)},
 };
 
+// F1..F10 alone and with a modifier: which scan code of the key's set the prefix picks.
 struct FunctionKeyPrefix {
     const char* prefix;
-    uint8_t firstScan;
+    uint8_t ScanSet::*scan;
 };
-
 constexpr FunctionKeyPrefix functionKeyPrefixes[] = {
-    {"F", f1Scan}, {"Shift+F", shiftF1Scan}, {"Ctrl+F", ctrlF1Scan}, {"Alt+F", altF1Scan}};
-
-constexpr char letterRows[] = "QWERTYUIOP\0ASDFGHJKL\0ZXCVBNM";
-constexpr uint8_t letterRowStarts[] = {0x10, 0x1E, 0x2C};
+    {"F", &ScanSet::normal}, {"Shift+F", &ScanSet::shift}, {"Ctrl+F", &ScanSet::ctrl}, {"Alt+F", &ScanSet::alt}};
+constexpr int namedFunctionKeys = 10;  // F11 and F12 are named above, without modifiers
+constexpr uint8_t controlBase = 0x40;   // Ctrl+A is 01h
+constexpr uint8_t ctrlBackslashCode = 0x1C;
 
 bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
     std::string p(prefix);
@@ -44,29 +44,8 @@ bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
 
 }  // namespace
 
-uint8_t scanCodeOf(char c) {
-    char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (u >= '1' && u <= '9') return static_cast<uint8_t>(0x02 + (u - '1'));
-    if (u == '0') return 0x0B;
-    int row = 0;
-    int column = 0;
-    for (size_t i = 0; i < sizeof letterRows - 1; ++i) {
-        if (letterRows[i] == '\0') {
-            ++row;
-            column = 0;
-            continue;
-        }
-        if (letterRows[i] == u) return static_cast<uint8_t>(letterRowStarts[row] + column);
-        ++column;
-    }
-    if (c == ' ') return spaceScan;
-    return 0;
-}
-
 std::optional<uint16_t> parseKeyName(const std::string& name) {
-    if (name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F) {
-        return keyWord(scanCodeOf(name[0]), static_cast<uint8_t>(name[0]));
-    }
+    if (name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F) return typedKeyWord(static_cast<uint8_t>(name[0]));
     for (const NamedKey& key : namedKeys) {
         if (name == key.name) return key.word;
     }
@@ -75,19 +54,15 @@ std::optional<uint16_t> parseKeyName(const std::string& name) {
         if (startsWith(name, f.prefix, rest) && (rest.size() == 1 || rest == "10") &&
             std::isdigit(static_cast<unsigned char>(rest[0]))) {
             int n = std::atoi(rest.c_str());
-            if (n >= 1 && n <= 10) return keyWord(static_cast<uint8_t>(f.firstScan + n - 1), 0);
+            if (n >= 1 && n <= namedFunctionKeys) return keyWord(scansOf(functionKey(n)).*f.scan, 0);
         }
     }
     if (startsWith(name, "Ctrl+", rest) && rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        char u = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-        return keyWord(scanCodeOf(u), static_cast<uint8_t>(u - '@'));
+        return typedKeyWord(static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(rest[0])) - controlBase));
     }
-    if (startsWith(name, "Ctrl+", rest) && rest == "\\") return keyWord(0x2B, 0x1C);
+    if (startsWith(name, "Ctrl+", rest) && rest == "\\") return typedKeyWord(ctrlBackslashCode);
     if (startsWith(name, "Alt+", rest) && rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
-        uint8_t scan = scanCodeOf(rest[0]);
-        // Alt+digits report scan codes 78h..81h.
-        if (std::isdigit(static_cast<unsigned char>(rest[0]))) scan = static_cast<uint8_t>(0x78 + (scan - 0x02));
-        return keyWord(scan, 0);
+        return altKeyWord(static_cast<uint8_t>(rest[0]));
     }
     if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') &&
         std::isxdigit(static_cast<unsigned char>(name[2])) && std::isxdigit(static_cast<unsigned char>(name[3]))) {

@@ -5,6 +5,7 @@
 
 #include "platform/host/pc/image_builder.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "scan/dos_layout.h"
 
 namespace {
 
@@ -14,13 +15,11 @@ using Strings = std::vector<std::string>;
 constexpr uint16_t dosDataSegment = 0x0116;
 constexpr uint16_t lolOffset = 0x0026;
 constexpr uint16_t firstMcb = 0x0255;
-constexpr uint16_t mcbNameOffset = 0x08;  // DOS 4 and later: the owner's name, 8 bytes
-constexpr uint16_t pspParentOffset = 0x16;
 
 // DOS 4 and later write the program's name into the MCB of its main block.
 void nameMcb(ImageBuilder& b, uint16_t blockSegment, const std::string& name) {
-    std::string eight = name.substr(0, 8);
-    eight.resize(8, '\0');
+    std::string eight = name.substr(0, mcbNameLength);
+    eight.resize(mcbNameLength, '\0');
     b.bytes(static_cast<uint16_t>(blockSegment - 1), mcbNameOffset, eight);
 }
 
@@ -145,10 +144,9 @@ ImageBuilder loaded(size_t count) {
 // DOS 2 put no program path behind the environment: every program looks like a shell.
 ImageBuilder empty() {
     constexpr uint16_t dos2DataSegment = 0x0060;
-    constexpr uint16_t dos2NulDistance = 0x17;
     const Strings strings = {"COMSPEC=A:\\COMMAND.COM", "PATH=A:\\"};
     ImageBuilder b;
-    b.startChain(0x02C4, dos2DataSegment, lolOffset, dos2NulDistance);
+    b.startChain(0x02C4, dos2DataSegment, lolOffset, lolNulDeviceOffsetDos2);
     uint16_t shellPsp = static_cast<uint16_t>(b.nextMcb() + 1);
     b.block(shellPsp, 0x0110);
     uint16_t master = b.block(shellPsp, 0x000A);
@@ -166,7 +164,7 @@ ImageBuilder empty() {
 // A program wrote over the first memory control block.
 ImageBuilder broken() {
     ImageBuilder b = loaded(3);
-    b.byte(firstMcb, 0, 0x00);
+    b.byte(firstMcb, mcbSignatureOffset, 0x00);
     return b;
 }
 

@@ -112,6 +112,7 @@ std::string SimulatedPc::attributeText() const {
 }
 
 bool SimulatedPc::keyWaiting() {
+    watchingClock_ = false;
     if (!keys_.empty()) return true;
     ++emptyPolls_;
     if (!realClock_) subticks_ += 1;
@@ -144,16 +145,19 @@ void SimulatedPc::clockPolled() {
     if (frontend_ != nullptr) frontend_->clockPolled(*this);
 }
 
+// The core reads the tick count only to wait out a delay, so the first read after keys,
+// cells or tones is where a delay begins.
 uint16_t SimulatedPc::tickCount() {
+    if (!watchingClock_) {
+        watchingClock_ = true;
+        if (frontend_ != nullptr) frontend_->delayBegins(*this);
+    }
     clockPolled();
     return static_cast<uint16_t>(now() & 0xFFFF);
 }
 
-void SimulatedPc::delayBegins() {
-    if (frontend_ != nullptr) frontend_->delayBegins(*this);
-}
-
 void SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
+    watchingClock_ = false;
     uint32_t t = now();
     // Tones play one after another, so the log is in order of start: the ones still
     // waiting are at its end, and the last one ends last.

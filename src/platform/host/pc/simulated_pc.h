@@ -16,6 +16,7 @@ public:
     virtual ~Frontend() = default;
     // The program found the keyboard buffer empty; emptyPollsInARow counts since the last key.
     virtual void keyboardIdle(SimulatedPc&) {}
+    // The program began to wait on the clock: its first tick-count read after other work.
     virtual void delayBegins(SimulatedPc&) {}
     // The program read the clock or the tone queue while it waits on time.
     virtual void clockPolled(SimulatedPc&) {}
@@ -101,7 +102,10 @@ public:
     uint8_t cellChar(int row0, int col0) const { return page_[row0 * 80 + col0] & 0xFF; }
     uint8_t cellAttribute(int row0, int col0) const { return page_[row0 * 80 + col0] >> 8; }
     uint64_t cellsWritten() const { return cellsWritten_; }
-    void countCellsWritten(uint32_t n) { cellsWritten_ += n; }
+    void countCellsWritten(uint32_t n) {
+        cellsWritten_ += n;
+        watchingClock_ = false;
+    }
     // Cell accesses the pc:: seam refused or cut short because they ran off the page.
     uint64_t offPageCellAccesses() const { return offPageAccesses_; }
     void countOffPageCellAccess() { ++offPageAccesses_; }
@@ -123,8 +127,6 @@ public:
     // Clock.
     uint16_t tickCount();
     uint32_t now() const;  // ticks since start (virtual or real)
-    void advanceSubticks(uint32_t n) { subticks_ += n; }
-    void delayBegins();
 
     // Speaker.
     void queueTone(uint16_t divisor, uint8_t ticks);  // dropped when the queue is full
@@ -160,6 +162,7 @@ private:
     bool realClock_ = false;
     uint64_t realStartNs_ = 0;
     uint64_t subticks_ = 0;
+    bool watchingClock_ = false;  // tick counts read with nothing else between: a delay
     std::vector<Tone> tones_;
     bool soundRestored_ = false;
     Frontend* frontend_ = nullptr;

@@ -4,110 +4,21 @@
 #include <iterator>
 
 #include "platform/host/pc/cp437.h"
-#include "platform/host/pc/key_names.h"
+#include "platform/host/pc/pc_keyboard.h"
 
 namespace {
 
-constexpr uint8_t escByte = 0x1B;
 constexpr uint8_t deleteByte = 0x7F;
-constexpr uint8_t backspaceByte = 0x08;
-constexpr uint8_t tabByte = 0x09;
-constexpr uint8_t returnByte = 0x0D;
 constexpr size_t longestSequence = 16;  // ESC [ 1 ; 5 ~ and the like are far shorter
 
 using keys::keyWord;
+using keys::Named;
 
-// US keyboard: the keys that carry the printable characters, unshifted and shifted.
-struct KeyRow {
-    const char* unshifted;
-    const char* shifted;
-    uint8_t firstScan;
-};
-constexpr KeyRow keyRows[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 0x02},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
-};
-constexpr uint8_t digitOneScan = 0x02;
-constexpr uint8_t minusScan = 0x0C;
-constexpr uint8_t equalsScan = 0x0D;
-constexpr uint8_t altDigitOneScan = 0x78;  // Alt+1..Alt+0: 78h..81h
-constexpr uint8_t altMinusScan = 0x82;
-constexpr uint8_t altEqualsScan = 0x83;
-constexpr uint8_t altTabScan = 0xA5;
-constexpr uint8_t ctrlTwoScan = 0x03;     // Ctrl+@ gives NUL + 03h
-constexpr uint8_t backslashScan = 0x2B;
-constexpr uint8_t rightBracketScan = 0x1B;
-constexpr uint8_t sixScan = 0x07;
-
-uint8_t scanOfPrintable(uint8_t c) {
-    if (c == ' ') return keys::spaceScan;
-    for (const KeyRow& row : keyRows) {
-        for (uint8_t i = 0; row.unshifted[i] != '\0'; ++i) {
-            if (row.unshifted[i] == c || row.shifted[i] == c) return static_cast<uint8_t>(row.firstScan + i);
-        }
-    }
-    return 0;
-}
-
-// Control characters as the PC keyboard makes them with Ctrl (or the key of their own).
-uint16_t controlKeyWord(uint8_t byte) {
-    switch (byte) {
-        case 0x00: return keyWord(ctrlTwoScan, 0);
-        case backspaceByte: return keyWord(keys::backspaceScan, backspaceByte);
-        case tabByte: return keyWord(keys::tabScan, tabByte);
-        case returnByte: return keyWord(keys::enterScan, returnByte);
-        case escByte: return keyWord(keys::escScan, escByte);
-        case 0x1C: return keyWord(backslashScan, byte);
-        case 0x1D: return keyWord(rightBracketScan, byte);
-        case 0x1E: return keyWord(sixScan, byte);
-        case 0x1F: return keyWord(minusScan, byte);
-        case deleteByte: return keyWord(keys::backspaceScan, backspaceByte);  // what most terminals send for Backspace
-        default: break;
-    }
-    // Ctrl+A..Ctrl+Z: 01h..1Ah with the letter's scan code.
-    return keyWord(scanOfPrintable(static_cast<uint8_t>('a' + byte - 1)), byte);
-}
-
-uint16_t plainKeyWord(uint8_t byte) {
-    if (byte < 0x20 || byte == deleteByte) return controlKeyWord(byte);
-    return keyWord(scanOfPrintable(byte), byte);
-}
+// DEL is what most terminals send for Backspace.
+uint16_t plainKeyWord(uint8_t byte) { return keys::typedKeyWord(byte == deleteByte ? keys::backspaceCode : byte); }
 
 // ESC followed by a byte: how terminals send Alt with a key. 0 when the PC has no such key.
-uint16_t altKeyWord(uint8_t byte) {
-    switch (byte) {
-        case deleteByte:
-        case backspaceByte: return keyWord(keys::backspaceScan, 0);
-        case returnByte: return keyWord(keys::enterScan, 0);
-        case tabByte: return keyWord(altTabScan, 0);
-        case ' ': return keyWord(keys::spaceScan, ' ');
-        default: break;
-    }
-    if (byte < 0x20 || byte > 0x7E) return 0;
-    uint8_t scan = scanOfPrintable(byte);
-    if (scan >= digitOneScan && scan < minusScan) return keyWord(static_cast<uint8_t>(altDigitOneScan + scan - digitOneScan), 0);
-    if (scan == minusScan) return keyWord(altMinusScan, 0);
-    if (scan == equalsScan) return keyWord(altEqualsScan, 0);
-    return scan != 0 ? keyWord(scan, 0) : 0;
-}
-
-// The keys that come as sequences, with their scan codes alone and with Shift, Ctrl, Alt.
-enum class Named : uint8_t { f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-                             up, down, left, right, home, end, pageUp, pageDown, insert, del };
-struct ScanSet {
-    uint8_t normal, shift, ctrl, alt;
-};
-constexpr ScanSet scanSets[] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
-    // The grey cursor keys: Shift changes nothing.
-    {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4B, 0x4B, 0x73, 0x9B}, {0x4D, 0x4D, 0x74, 0x9D},
-    {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F}, {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1},
-    {0x52, 0x52, 0x92, 0xA2}, {0x53, 0x53, 0x93, 0xA3},
-};
+uint16_t altKeyWord(uint8_t byte) { return keys::altKeyWord(byte == deleteByte ? keys::backspaceCode : byte); }
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 constexpr int shiftBit = 1;
@@ -117,7 +28,7 @@ constexpr int metaBit = 8;
 constexpr int noModifier = 1;
 
 uint16_t namedKeyWord(Named key, int modifier) {
-    const ScanSet& set = scanSets[static_cast<int>(key)];
+    const keys::ScanSet& set = keys::scansOf(key);
     int bits = modifier > noModifier ? modifier - 1 : 0;
     uint8_t scan = (bits & (altBit | metaBit)) ? set.alt : (bits & ctrlBit) ? set.ctrl : (bits & shiftBit) ? set.shift : set.normal;
     return keyWord(scan, 0);
@@ -158,6 +69,7 @@ constexpr char keypadCharacters[] = "*+,-./0123456789=";
 constexpr char keypadEnterFinal = 'M';
 constexpr char backTabFinal = 'Z';
 constexpr uint16_t shiftTabWord = keyWord(keys::tabScan, 0);
+constexpr uint8_t escByte = keys::escCode;
 
 struct Parameters {
     int values[4] = {0, 0, 0, 0};
@@ -230,7 +142,7 @@ uint16_t ss3KeyWord(const std::string& params, char final) {
     if (const LetterKey* k = findLetter(rxvtCursorKeys, std::size(rxvtCursorKeys), final)) {
         return namedKeyWord(k->key, 1 + ctrlBit);
     }
-    if (final == keypadEnterFinal) return plainKeyWord(returnByte);
+    if (final == keypadEnterFinal) return plainKeyWord(keys::enterCode);
     for (size_t i = 0; keypadFinals[i] != '\0'; ++i) {
         if (keypadFinals[i] == final) return plainKeyWord(static_cast<uint8_t>(keypadCharacters[i]));
     }
@@ -240,7 +152,7 @@ uint16_t ss3KeyWord(const std::string& params, char final) {
 // The Linux console's F1..F5: ESC [ [ A..E.
 uint16_t linuxFunctionKeyWord(char final) {
     if (final < 'A' || final > 'E') return 0;
-    return namedKeyWord(static_cast<Named>(static_cast<int>(Named::f1) + (final - 'A')), noModifier);
+    return namedKeyWord(keys::functionKey(1 + (final - 'A')), noModifier);
 }
 
 constexpr bool isParameterByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -261,7 +173,7 @@ void KeyDecoder::reset() {
     state_ = State::ground;
     sequence_.clear();
     overlong_ = false;
-    continuations_ = 0;
+    utf8_.reset();
 }
 
 void KeyDecoder::feed(const uint8_t* bytes, size_t count, std::vector<uint16_t>& keys) {
@@ -289,37 +201,20 @@ void KeyDecoder::ground(uint8_t b, std::vector<uint16_t>& keys) {
         return;
     }
     // UTF-8 lead bytes; stray continuation bytes and invalid leads are dropped.
-    if (b >= 0xC2 && b <= 0xDF) {
-        continuations_ = 1;
-        codePoint_ = b & 0x1F;
-        minimum_ = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        continuations_ = 2;
-        codePoint_ = b & 0x0F;
-        minimum_ = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        continuations_ = 3;
-        codePoint_ = b & 0x07;
-        minimum_ = 0x10000;
-    } else {
-        return;
-    }
-    state_ = State::utf8;
+    if (utf8_.feed(b) == Utf8Decoder::Step::more) state_ = State::utf8;
 }
 
 void KeyDecoder::utf8(uint8_t b, std::vector<uint16_t>& keys) {
-    if ((b & 0xC0) != 0x80) {
-        reset();
+    Utf8Decoder::Step step = utf8_.feed(b);
+    if (step == Utf8Decoder::Step::more) return;
+    state_ = State::ground;
+    if (step == Utf8Decoder::Step::restart) {
         ground(b, keys);
         return;
     }
-    codePoint_ = codePoint_ << 6 | (b & 0x3F);
-    if (--continuations_ > 0) return;
-    reset();
-    bool surrogate = codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF;
-    if (codePoint_ < minimum_ || surrogate || codePoint_ > 0x10FFFF) return;
+    if (step != Utf8Decoder::Step::done) return;
     // Only the glyphs above 7Fh are typed characters; the control-range glyphs are not keys.
-    int code = unicodeToCp437(codePoint_);
+    int code = unicodeToCp437(utf8_.codePoint());
     if (code >= 0x80) keys.push_back(keyWord(0, static_cast<uint8_t>(code)));
 }
 

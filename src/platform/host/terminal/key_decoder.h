@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pc/utf8.h"
+
 class KeyDecoder {
 public:
     // Sequences of this terminal (from its terminfo entry) with the key word each stands for;
@@ -46,7 +48,5 @@ private:
     State state_ = State::ground;
     std::string sequence_;      // bytes of the escape sequence so far, ESC included
     bool overlong_ = false;     // more parameter bytes than any key has; swallowed
-    uint32_t codePoint_ = 0;    // UTF-8 character being assembled
-    int continuations_ = 0;     // continuation bytes still expected
-    uint32_t minimum_ = 0;      // smallest code point allowed for the length (no overlong forms)
+    Utf8Decoder utf8_;          // a character typed in UTF-8, byte by byte
 };

@@ -8,7 +8,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/host/pc/key_names.h"
+#include "platform/host/pc/pc_keyboard.h"
 
 namespace {
 
@@ -28,22 +28,20 @@ std::string parameterised(const std::string& cap, long a, long b = 0) {
 
 struct KeyCap {
     const char* name;
-    uint16_t word;
+    keys::Named key;
 };
+using keys::Named;
 constexpr KeyCap keyCaps[] = {
-    {"kf1", keys::keyWord(keys::f1Scan, 0)},      {"kf2", keys::keyWord(keys::f1Scan + 1, 0)},
-    {"kf3", keys::keyWord(keys::f1Scan + 2, 0)},  {"kf4", keys::keyWord(keys::f1Scan + 3, 0)},
-    {"kf5", keys::keyWord(keys::f1Scan + 4, 0)},  {"kf6", keys::keyWord(keys::f1Scan + 5, 0)},
-    {"kf7", keys::keyWord(keys::f1Scan + 6, 0)},  {"kf8", keys::keyWord(keys::f1Scan + 7, 0)},
-    {"kf9", keys::keyWord(keys::f1Scan + 8, 0)},  {"kf10", keys::keyWord(keys::f1Scan + 9, 0)},
-    {"kf11", keys::keyWord(keys::f11Scan, 0)},    {"kf12", keys::keyWord(keys::f12Scan, 0)},
-    {"kcuu1", keys::keyWord(keys::upScan, 0)},    {"kcud1", keys::keyWord(keys::downScan, 0)},
-    {"kcub1", keys::keyWord(keys::leftScan, 0)},  {"kcuf1", keys::keyWord(keys::rightScan, 0)},
-    {"khome", keys::keyWord(keys::homeScan, 0)},  {"kend", keys::keyWord(keys::endScan, 0)},
-    {"kpp", keys::keyWord(keys::pageUpScan, 0)},  {"knp", keys::keyWord(keys::pageDownScan, 0)},
-    {"kich1", keys::keyWord(keys::insertScan, 0)}, {"kdch1", keys::keyWord(keys::deleteScan, 0)},
-    {"kcbt", keys::keyWord(keys::tabScan, 0)},
+    {"kf1", Named::f1},   {"kf2", Named::f2},     {"kf3", Named::f3},     {"kf4", Named::f4},
+    {"kf5", Named::f5},   {"kf6", Named::f6},     {"kf7", Named::f7},     {"kf8", Named::f8},
+    {"kf9", Named::f9},   {"kf10", Named::f10},   {"kf11", Named::f11},   {"kf12", Named::f12},
+    {"kcuu1", Named::up}, {"kcud1", Named::down}, {"kcub1", Named::left}, {"kcuf1", Named::right},
+    {"khome", Named::home}, {"kend", Named::end}, {"kpp", Named::pageUp}, {"knp", Named::pageDown},
+    {"kich1", Named::insert}, {"kdch1", Named::del},
 };
+// Shift+Tab.
+constexpr const char* backTabCap = "kcbt";
+constexpr uint16_t backTabWord = keys::keyWord(keys::tabScan, 0);
 
 constexpr char escapeByte = '\x1b';
 
@@ -109,10 +107,12 @@ bool loadTerminalCaps(TerminalCaps& caps, std::string& error) {
         for (int i = 0; i < 8; ++i) caps.setBackground[i] = parameterised(setab, i);
     }
 
-    for (const KeyCap& k : keyCaps) {
-        std::string s = stringCap(k.name);
-        if (s.size() > 1 && s[0] == escapeByte) caps.keys.emplace(s, k.word);
-    }
+    auto addKey = [&caps](const char* name, uint16_t word) {
+        std::string s = stringCap(name);
+        if (s.size() > 1 && s[0] == escapeByte) caps.keys.emplace(s, word);
+    };
+    for (const KeyCap& k : keyCaps) addKey(k.name, keys::namedKeyWord(k.key));
+    addKey(backTabCap, backTabWord);
     del_curterm(cur_term);
     return true;
 }

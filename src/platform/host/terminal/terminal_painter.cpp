@@ -1,26 +1,13 @@
 #include "platform/host/terminal/terminal_painter.h"
 
 #include "platform/host/pc/cp437.h"
+#include "platform/host/pc/utf8.h"
 
 namespace {
 
 constexpr int cellCount = TerminalCaps::pageRows * TerminalCaps::pageColumns;
 constexpr int lastCell = cellCount - 1;
 constexpr uint8_t blank = ' ';
-
-// Code points of a UTF-8 text that this program wrote itself (so it is well formed).
-std::u32string codePoints(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += cp;
-        i += 1 + extra;
-    }
-    return out;
-}
 
 std::string utf8(const std::u32string& s) {
     std::string out;
@@ -72,7 +59,7 @@ void TerminalPainter::paint(const uint16_t* page, std::string& out) {
 std::vector<std::string> wrapText(const std::string& text, int width) {
     std::vector<std::string> lines;
     if (width < 1) return lines;
-    std::u32string rest = codePoints(text);
+    std::u32string rest = decodeUtf8(text);
     while (!rest.empty()) {
         if (static_cast<int>(rest.size()) <= width) {
             lines.push_back(utf8(rest));

@@ -12,9 +12,10 @@ constexpr int8_t pcBlack = 0;
 // PC order: black blue green cyan red magenta brown grey; ANSI: black red green yellow blue magenta cyan white.
 constexpr int8_t pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-}  // namespace
-
+// PC palette number 0..15 (blue is 1, red 4) to the terminal's (red is 1, blue 4).
 int terminalColour(int pcColour) { return pcToAnsi[pcColour & 7] + (pcColour & brightBit); }
+
+}  // namespace
 
 CellStyle styleOf(uint8_t attribute, ColourMode mode) {
     int foreground = attribute & foregroundMask;

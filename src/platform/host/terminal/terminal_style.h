@@ -22,6 +22,4 @@ struct CellStyle {
     bool operator!=(const CellStyle& o) const { return !(*this == o); }
 };
 
-// PC palette number 0..15 (blue is 1, red 4) to the terminal's (red is 1, blue 4).
-int terminalColour(int pcColour);
 CellStyle styleOf(uint8_t attribute, ColourMode mode);

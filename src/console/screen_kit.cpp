@@ -1,4 +1,4 @@
-#include "help/screen_kit.h"
+#include "console/screen_kit.h"
 
 #include "console/console.h"
 

@@ -1,12 +1,16 @@
 #pragma once
-// Small pieces every screen is built from: placing text with the cursor hidden,
-// tables of placed texts, and the two key waits of the help and detail screens.
+// Small pieces every screen is built from: the rows they share, placing text with the
+// cursor hidden, tables of placed texts, and the two key waits of the help and detail screens.
 #include <cstdint>
 #include "console/text.h"
 
 // Title bar, key-hint bars and the help panel are 79 columns: column 80 is never written.
 constexpr int16_t barWidth = 79;
 constexpr int16_t hintBarRow = 23;
+// Between the title bar (row 1) and the key-hint bar: the work area of the overview and
+// the detail screen, and the help panel.
+constexpr int16_t workFirstRow = 2;
+constexpr int16_t workLastRow = 22;
 
 struct PlacedText {
     int16_t row;
