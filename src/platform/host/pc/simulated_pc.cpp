@@ -157,13 +157,13 @@ uint16_t SimulatedPc::tickCount() {
 }
 
 void SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
-    watchingClock_ = false;
     uint32_t t = now();
     // Tones play one after another, so the log is in order of start: the ones still
     // waiting are at its end, and the last one ends last.
     size_t waiting = 0;
     for (auto tone = tones_.rbegin(); tone != tones_.rend() && tone->startTick > t; ++tone) ++waiting;
     uint32_t end = tones_.empty() ? t : std::max(t, tones_.back().startTick + tones_.back().ticks);
+    watchingClock_ = false;
     if (waiting >= toneQueueCapacity) return;
     tones_.push_back(Tone{divisor, ticks, end});
     soundRestored_ = false;

@@ -1,0 +1,385 @@
+#!/usr/bin/env python3
+"""SLINGER.COM on the FreeDOS kernel with FreeCOM, in QEMU.
+
+    freedos_suite.py CASE --tools DIR --com SLINGER.COM --host slingerpotvast
+
+Every case boots its own machine, dumps memory at the prompt, runs SLINGER,
+dumps memory while it runs (the host build must show the same screens on that
+dump) and again at the prompt afterwards (the machine must be as it was).
+Without the FreeDOS files the case says so in one line and counts as skipped.
+"""
+import argparse
+import re
+import shutil
+import sys
+from pathlib import Path
+
+import freedos as fd
+from dos_suite import Failure, check, check_like_host, row_with, show
+from freedos_memory import NO_UPPER_CHAIN, MachineState, read_chain
+from host import host_screens
+
+SLINGER = "A:\\SLINGER.COM"
+ALPHA = "A:\\TSR\\ALPHA.COM"
+BETA = "A:\\TSR\\BETA.COM"
+HIGH = "A:\\TSR\\HIGH.COM"
+UPPER = "UPPER.COM"
+ALPHA_TAIL = "/een twee  drie"
+BETA_TAILS = ("vier", "vijf")
+HIGH_TAIL = "boven /u"
+ENV_NAME, ENV_VALUE = "SLINGERTEST", "ja"
+START_TEXT = "Druk op een willekeurige toets"
+MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
+MESSAGE_ROW, MESSAGE_COLUMN = 11, 24
+WHITE_ON_BLACK, GREY_ON_BLACK = 0x0F, 0x07
+REFUSAL_SECONDS = 5
+BREAK_ECHO = "^C"
+OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
+TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
+
+# Host key names and the QEMU keys that type them.
+KEYS = {"Space": "spc", "B": "b", "C": "c", "D": "d", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
+CTRL_BREAK = "ctrl-pause"
+
+
+def overview_rows(lines):
+    """(letter, name, bytes) of each program row of an overview's 25 lines, top to bottom."""
+    rows = []
+    for line in lines[5:21]:
+        found = OVERVIEW_ROW.match(line.rstrip())
+        if found:
+            rows.append((found.group(1), found.group(2), int(found.group(3))))
+    return rows
+
+
+def programs_in_chain(memory):
+    """(psp, bytes) of every owner that is a program, in the order of the walk over the
+    conventional chain and the upper chain behind it: the sizes the overview must show.
+    As SLINGER gives back the memory it does not use, the walk's last block counts one
+    paragraph less, whoever owns it."""
+    chain = read_chain(memory)
+    blocks = chain.blocks
+    order = []
+    for block in blocks:
+        at = block.owner * 16
+        if block.owner and block.owner not in order and memory[at:at + 2] == b"\xcd\x20":
+            order.append(block.owner)
+    sizes = {psp: chain.owned_bytes(psp) for psp in order}
+    if blocks[-1].owner in sizes:
+        sizes[blocks[-1].owner] -= 16
+    return [(psp, sizes[psp]) for psp in order], chain
+
+
+def is_final_prompt(shot, break_echo=False):
+    """After Esc: the screen cleared to light grey, the prompt on the top row; with
+    break_echo it may stand below the "^C" with which DOS answers a Ctrl+Break still
+    pending at the exit call."""
+    text = shot.screen_text()
+    top = 1 if break_echo and text[0] == BREAK_ECHO else 0
+    return text[top] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (top, len(fd.PROMPT)) and \
+        all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
+            for r in range(top + 2, 26) for c in range(1, 81))
+
+
+class Run:
+    """One machine: boot, the state at the prompt, SLINGER started, its dump, the host's screens."""
+
+    def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
+        files = dict(files)
+        files["SLINGER.COM"] = args.com
+        self.args = args
+        self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
+        self.host_keys = []
+        self.screens = []
+
+    def __enter__(self):
+        self.dos.start()
+        self.dos.wait_for_prompt()
+        self.before = self.dos.dump()
+        return self
+
+    def __exit__(self, *exc):
+        self.dos.quit()
+
+    def start(self, host_keys):
+        """SLINGER from the prompt up to its start screen; the host is asked for the same run."""
+        self.dos.type("SLINGER\r")
+        start = self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
+                                         what="the start screen")
+        self.running = self.dos.dump()
+        image = self.dos.folder / "running.bin"
+        image.write_bytes(self.running)
+        self.screens = host_screens(self.args.host, str(image), host_keys)
+        check(self.screens, "the host showed no screen")
+        self.host_keys = host_keys
+        self.check_screen(start, 0, "start screen")
+        return start
+
+    def skip_rows(self, index):
+        """The running program's own row: the host's dump has the same program there, but
+        the comparison leaves it out, as on DOSBox."""
+        rows = overview_rows(self.screens[index].rows)
+        own = [i for i, (_, name, _) in enumerate(rows) if name == SLINGER]
+        return (6 + own[0],) if own else ()
+
+    def check_screen(self, shot, index, what):
+        check_like_host(shot, self.screens[index], what, skip_rows=self.skip_rows(index))
+
+    def press(self, index, what):
+        """Type host key index and wait for the host's next screen; the screen."""
+        self.dos.send_keys(KEYS[self.host_keys[index]])
+        return self.expect(index + 1, what)
+
+    def expect(self, index, what):
+        check(index < len(self.screens), "the host run ended before %s (keys %s)" % (what, self.host_keys))
+        host = self.screens[index]
+        skip = self.skip_rows(index)
+        try:
+            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip), what=what)
+        except TimeoutError as timeout:
+            shot = self.dos.screen()
+            check_like_host(shot, host, what, skip_rows=skip)
+            raise Failure(str(timeout))
+
+    def finish(self, break_echo=False):
+        """Back at the prompt: the screen cleared, and the machine as before the run."""
+        final = self.dos.wait_for_screen(lambda s: is_final_prompt(s, break_echo),
+                                         what="the cleared screen and the prompt")
+        self.after = self.dos.dump()
+        check_intact(self.before, self.after)
+        return final
+
+
+def matches_host(shot, host, skip_rows):
+    text, attributes = shot.screen_text(), shot.attribute_rows()
+    return all(text[r] == host.rows[r] and attributes[r] == host.attributes[r]
+               for r in range(25) if r + 1 not in skip_rows)
+
+
+def check_intact(before, after):
+    changes = MachineState.of(before).differences(MachineState.of(after))
+    check(not changes, "the machine is not as it was before the run:\n  " + "\n  ".join(changes))
+
+
+def check_overview(overview, memory, names):
+    """The overview lists exactly these programs, in chain order, each with the bytes of all its blocks."""
+    rows = overview_rows(overview.screen_text())
+    programs, _ = programs_in_chain(memory)
+    check([r[1] for r in rows] == list(names), "programs %s, expected %s\n%s"
+          % ([r[1] for r in rows], list(names), show(overview)))
+    check([r[0] for r in rows] == [chr(ord("A") + i) for i in range(len(rows))], "letters %s" % rows)
+    check([r[2] for r in rows] == [size for _, size in programs],
+          "sizes %s, the chain says %s" % ([r[2] for r in rows], programs))
+    return rows
+
+
+def owner_named(chain, name):
+    """The PSP of the program DOS named so in its memory control block, or None."""
+    for block in chain.blocks:
+        if block.owner == block.segment + 1 and block.name.split(b"\0")[0] == name:
+            return block.owner
+    return None
+
+
+def tsr_files(args, names):
+    tsr = Path(args.tools) / "TSR.COM"
+    return {"TSR\\%s" % name: tsr for name in names}
+
+
+PLAIN_FILES = ("ALPHA.COM", "BETA.COM")
+PLAIN_AUTOEXEC = "SET %s=%s\n%s %s\n%s %s\n%s %s\n" % (
+    ENV_NAME, ENV_VALUE, ALPHA, ALPHA_TAIL, BETA, BETA_TAILS[0], BETA, BETA_TAILS[1])
+# COMMAND.COM is a program row: FreeCOM's master environment holds a stale 01h 00h
+# behind its strings, so the path found there is empty rather than "shell".
+PLAIN_NAMES = ("", ALPHA, BETA, BETA, SLINGER)
+
+
+def case_plain(args):
+    """A few TSRs, one with a command tail, one loaded twice: the overview and the
+    detail screen of each, as the host shows them on the same memory."""
+    keys = ["Space", "B", "Esc", "C", "Esc", "Esc"]
+    with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
+        run.start(keys)
+        overview = run.press(0, "overview")
+        check_overview(overview, run.running, PLAIN_NAMES)
+        alpha = run.press(1, "detail of ALPHA")
+        for text in (ALPHA, ALPHA_TAIL, "%s=%s" % (ENV_NAME, ENV_VALUE)):
+            check(row_with(alpha, text), "%r not on ALPHA's detail screen\n%s" % (text, show(alpha)))
+        run.press(2, "overview again")
+        beta = run.press(3, "detail of the first BETA")
+        check(row_with(beta, BETA_TAILS[0]), "BETA's tail missing\n" + show(beta))
+        run.press(4, "overview again")
+        run.dos.send_keys("esc")
+        run.finish()
+
+
+def case_high(args):
+    """DOS=HIGH,UMB: a TSR loaded high with LH, and one with blocks low and high, are
+    listed with their paths and the size of all their blocks; the UMB link is as DOS
+    had it before and after the run."""
+    keys = ["Space", "D", "Esc", "Esc"]
+    files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
+    files[UPPER] = Path(args.tools) / "UPPER.COM"
+    autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
+    with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
+        chain = read_chain(run.before)
+        check(chain.first_upper != NO_UPPER_CHAIN and chain.upper, "no upper memory chain at the prompt")
+        check(not chain.upper_linked, "DOS had the UMB link on at the prompt")
+        high, upper = owner_named(chain, b"HIGH"), owner_named(chain, b"UPPER")
+        check(high and high >= chain.first_upper, "LH did not load HIGH.COM high (PSP %s)" % high)
+        check(upper and upper < chain.first_upper and
+              any(b.owner == upper and chain.is_upper(b) for b in chain.blocks),
+              "UPPER.COM does not hold blocks low and high")
+
+        run.start(keys)
+        check(not read_chain(run.running).upper_linked, "UMB link left on while SLINGER runs")
+        overview = run.press(0, "overview with the programs in upper memory")
+        # Walk order: the low blocks, then the upper chain. FreeCOM's environment lies
+        # high here and holds no stale marker: it is the shell, and not listed.
+        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH))
+        detail = run.press(1, "detail of the program loaded high")
+        check(row_with(detail, HIGH_TAIL), "the high TSR's tail missing\n" + show(detail))
+        check(row_with(detail, "%04X" % high), "the high PSP %04X missing\n%s" % (high, show(detail)))
+        run.press(2, "overview again")
+        run.dos.send_keys("esc")
+        run.finish()
+
+
+def case_session(args):
+    """The DOSBox session: start screen, overview, a detail screen, help from both
+    screens and back, Esc."""
+    keys = ["Space", "B", "F1", "Esc", "Esc", "F1", "Esc", "Esc"]
+    with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
+        run.start(keys)
+        overview = run.press(0, "overview")
+        run.press(1, "detail of ALPHA")
+        run.press(2, "help over the detail screen")
+        run.press(3, "detail screen after help")
+        back = run.press(4, "overview after the detail screen")
+        check(back.cells == overview.cells, "the overview is not the same after the detail screen")
+        run.press(5, "help over the overview")
+        restored = run.press(6, "overview after help")
+        check(restored.cells[:-4] == overview.cells[:-4], "overview not restored after help")
+        run.dos.send_keys("esc")
+        run.finish()
+
+
+# Ctrl+Break and Ctrl+C on each screen: how to get there, the key that shows the
+# program is still running, and the keys that end it; in host key names. On the
+# start screen the break key itself is the key that leaves it.
+BREAK_SCREENS = {
+    "start": ([], ["Space"], ["Esc"]),
+    "overview": (["Space"], ["F1"], ["Esc", "Esc"]),
+    "detail": (["Space", "B"], ["F1"], ["Esc", "Esc", "Esc"]),
+    "help": (["Space", "F1"], ["Esc"], ["Esc"]),
+}
+BREAK_KEYS = {"break": CTRL_BREAK, "ctrlc": KEYS["Ctrl+C"]}
+
+
+def case_break(args, key_name, screen):
+    """The break key on one screen: the program goes on or ends; either way the machine
+    is as before and DOS runs a program afterwards."""
+    to_screen, probe, ending = BREAK_SCREENS[screen]
+    keys = to_screen + probe + ending
+    with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
+        run.start(keys)
+        for i in range(len(to_screen)):
+            run.press(i, "%s screen" % screen)
+        run.dos.send_keys(BREAK_KEYS[key_name])
+        if screen != "start":
+            run.dos.send_keys(KEYS[probe[0]])
+        probed = len(to_screen) + 1
+        host = run.screens[probed]
+        skip = run.skip_rows(probed)
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
+                                       what="the program going on, or the prompt")
+        left_behind = None
+        if fd.at_prompt(seen):
+            print("%s on the %s screen ended the program" % (key_name, screen))
+            try:
+                check_intact(run.before, run.dos.dump())
+            except Failure as failure:      # still see whether DOS goes on working
+                left_behind = failure
+        else:
+            print("%s on the %s screen: the program went on" % (key_name, screen))
+            for i in range(probed, len(keys) - 1):
+                run.press(i, "leaving the program")
+            run.dos.send_keys("esc")
+            run.finish(break_echo=key_name == "break")
+        # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
+        # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
+        run.before = run.dos.dump()
+        run.dos.type(" SLINGER\r")
+        run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
+                                what="the start screen of a second run")
+        run.dos.send_keys("spc")
+        run.expect(1, "overview of a second run")
+        run.dos.send_keys("esc")
+        run.finish()
+        if left_behind:
+            raise Failure("%s on the %s screen ended SLINGER without its closing steps; %s"
+                          % (key_name, screen, left_behind))
+
+
+def case_many(args, tsrs, refused):
+    """COMMAND.COM, the TSRs and SLINGER itself: 16 programs fit, 17 are refused."""
+    names = ["T%02d.COM" % i for i in range(1, tsrs + 1)]
+    autoexec = "".join("A:\\TSR\\%s %d\n" % (name, i) for i, name in enumerate(names, 1))
+    with Run(args, tsr_files(args, names), autoexec) as run:
+        run.start(["Space"] if refused else ["Space", "Esc"])
+        if refused:
+            shot = run.press(0, "the refusal")
+            check(shot.text(MESSAGE_ROW)[MESSAGE_COLUMN - 1:].startswith(MESSAGE_TOO_MANY),
+                  "no refusal message\n" + show(shot))
+            check(all(shot.attribute(MESSAGE_ROW, c) == WHITE_ON_BLACK
+                      for c in range(MESSAGE_COLUMN, MESSAGE_COLUMN + len(MESSAGE_TOO_MANY))),
+                  "refusal message not white on black")
+            run.dos.wait_for_screen(is_final_prompt, timeout=REFUSAL_SECONDS * 6,
+                                    what="the end after the refusal")
+        else:
+            overview = run.press(0, "overview of sixteen programs")
+            names_shown = [""] + ["A:\\TSR\\" + n for n in names] + [SLINGER]
+            rows = check_overview(overview, run.running, names_shown)
+            check(len(rows) == 16 and rows[-1][0] == "P", "not sixteen rows A to P: %s" % rows)
+            run.dos.send_keys("esc")
+        run.finish()
+
+
+CASES = {
+    "plain": case_plain,
+    "high": case_high,
+    "session": case_session,
+    "sixteen": lambda args: case_many(args, 14, refused=False),
+    "seventeen": lambda args: case_many(args, 15, refused=True),
+}
+for _key in BREAK_KEYS:
+    for _screen in BREAK_SCREENS:
+        CASES["%s-%s" % (_key, _screen)] = lambda args, k=_key, s=_screen: case_break(args, k, s)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--com", required=True)
+    parser.add_argument("--host", required=True)
+    args = parser.parse_args()
+    args.kit = fd.find_kit()
+    if args.kit is None:
+        print(fd.SKIP_MESSAGE)
+        return fd.SKIP_RETURN_CODE
+    missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
+    if missing:
+        print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
+        return 1
+    try:
+        CASES[args.case](args)
+    except (Failure, TimeoutError, fd.QmpError) as failure:
+        print("FAIL %s: %s" % (args.case, failure))
+        return 1
+    print("ok %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
