@@ -51,6 +51,10 @@ ${license_body}
 
 # The FreeDOS package's metadata and read-me (scripts/release.sh converts the read-me
 # to code page 437 with CR LF).
+# Aligned with the other fields; nothing after the colon while there is no site.
+if(SLINGER_PRIMARY_SITE)
+  set(SLINGER_LSM_PRIMARY_SITE "   ${SLINGER_PRIMARY_SITE}")
+endif()
 configure_file(${packaging_in}/SLINGER.LSM.in ${packaging_out}/SLINGER.LSM @ONLY NEWLINE_STYLE CRLF)
 configure_file(${packaging_in}/leesmij.txt.in ${packaging_out}/leesmij.txt @ONLY)
 file(WRITE ${packaging_out}/version "${PROJECT_VERSION}\n")

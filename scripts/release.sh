@@ -18,9 +18,12 @@ build=${SLINGER_RELEASE_BUILD:-build-release}
 git rev-parse --git-dir >/dev/null 2>&1 || { echo "release.sh: needs a git checkout (the source archive is git's)" >&2; exit 1; }
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 # The sources as built: tracked files with any uncommitted changes.
-source_tree=$(git stash create)
-source_tree=${source_tree:-HEAD}
-[ "$source_tree" = HEAD ] || echo "release.sh: the tree has uncommitted changes; the source archive holds them" >&2
+source_tree=HEAD
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    # A commit object outside any branch; the identity only names that object.
+    source_tree=$(git -c user.name=release.sh -c user.email=release.sh@localhost stash create)
+    echo "release.sh: the tree has uncommitted changes; the source archive holds them" >&2
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/slinger-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT

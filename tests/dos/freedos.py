@@ -1,11 +1,11 @@
 """FreeDOS (kernel + FreeCOM) booted headless in QEMU and driven through QMP.
 
     kit = find_kit()                      # None: print SKIP_MESSAGE and skip
-    with FreeDos(kit, {"TSR.COM": path}, autoexec="TSR.COM /x") as dos:
+    with FreeDos(kit, {"SLINGER.COM": path}, autoexec="@ECHO OFF\\n") as dos:
         dos.wait_for_prompt()
         before = dos.dump()
         dos.type("SLINGER\\r")
-        shot = dos.wait_for_screen(lambda s: "Versie" in s.text(12))
+        shot = dos.wait_for_screen(lambda s: "Versie 1" in s.text(13), what="the start screen")
         dos.send_keys("esc")
 
 The floppy is built with mtools from the kit's files and the given ones, and
@@ -141,7 +141,7 @@ class QmpError(RuntimeError):
 class Qmp:
     """A minimal QMP client: one command at a time, events skipped."""
 
-    def __init__(self, path, timeout):
+    def __init__(self, path, timeout, process):
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -150,8 +150,10 @@ class Qmp:
                 break
             except (FileNotFoundError, ConnectionRefusedError):
                 self.sock.close()
+                if process.poll() is not None:
+                    raise QmpError("QEMU ended at start: %s" % process.stdout.read().decode(errors="replace"))
                 if time.monotonic() > deadline:
-                    raise
+                    raise QmpError("no QMP socket from QEMU within %d s" % timeout)
                 time.sleep(0.01)
         self.sock.settimeout(timeout)
         self.reader = self.sock.makefile("rb")
@@ -208,7 +210,7 @@ class FreeDos:
              "-qmp", "unix:%s,server=on,wait=off" % sock],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         try:
-            self.qmp = Qmp(sock, self.timeout)
+            self.qmp = Qmp(sock, self.timeout, self.process)
         except Exception:
             self.quit()
             raise

@@ -25,6 +25,8 @@ ALPHA = "A:\\TSR\\ALPHA.COM"
 BETA = "A:\\TSR\\BETA.COM"
 HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
+UMBLINK = "UMBLINK.COM"
+SHELL_MCB_NAME = b"COMMAND"
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -162,10 +164,14 @@ def check_intact(before, after):
     check(not changes, "the machine is not as it was before the run:\n  " + "\n  ".join(changes))
 
 
-def check_overview(overview, memory, names):
-    """The overview lists exactly these programs, in chain order, each with the bytes of all its blocks."""
+def check_overview(overview, memory, names, shell_listed=True):
+    """The overview lists exactly these programs, in chain order, each with the bytes of
+    all its blocks; FreeCOM among them or not, as its environment has it."""
     rows = overview_rows(overview.screen_text())
-    programs, _ = programs_in_chain(memory)
+    programs, chain = programs_in_chain(memory)
+    if not shell_listed:
+        shell = owner_named(chain, SHELL_MCB_NAME)
+        programs = [p for p in programs if p[0] != shell]
     check([r[1] for r in rows] == list(names), "programs %s, expected %s\n%s"
           % ([r[1] for r in rows], list(names), show(overview)))
     check([r[0] for r in rows] == [chr(ord("A") + i) for i in range(len(rows))], "letters %s" % rows)
@@ -214,18 +220,21 @@ def case_plain(args):
         run.finish()
 
 
-def case_high(args):
+def case_high(args, linked):
     """DOS=HIGH,UMB: a TSR loaded high with LH, and one with blocks low and high, are
     listed with their paths and the size of all their blocks; the UMB link is as DOS
-    had it before and after the run."""
+    had it before and after the run: off as DOS starts, or left on by a program."""
     keys = ["Space", "D", "Esc", "Esc"]
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
     files[UPPER] = Path(args.tools) / "UPPER.COM"
+    files[UMBLINK] = Path(args.tools) / "UMBLINK.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
+    if linked:
+        autoexec += "A:\\%s\n" % UMBLINK
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
-        check(chain.first_upper != NO_UPPER_CHAIN and chain.upper, "no upper memory chain at the prompt")
-        check(not chain.upper_linked, "DOS had the UMB link on at the prompt")
+        check(chain.first_upper != NO_UPPER_CHAIN, "no upper memory chain at the prompt")
+        check(chain.upper_linked == linked, "UMB link %s at the prompt" % chain.upper_linked)
         high, upper = owner_named(chain, b"HIGH"), owner_named(chain, b"UPPER")
         check(high and high >= chain.first_upper, "LH did not load HIGH.COM high (PSP %s)" % high)
         check(upper and upper < chain.first_upper and
@@ -233,11 +242,11 @@ def case_high(args):
               "UPPER.COM does not hold blocks low and high")
 
         run.start(keys)
-        check(not read_chain(run.running).upper_linked, "UMB link left on while SLINGER runs")
+        check(read_chain(run.running).upper_linked == linked, "UMB link changed while SLINGER runs")
         overview = run.press(0, "overview with the programs in upper memory")
         # Walk order: the low blocks, then the upper chain. FreeCOM's environment lies
         # high here and holds no stale marker: it is the shell, and not listed.
-        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH))
+        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH), shell_listed=False)
         detail = run.press(1, "detail of the program loaded high")
         check(row_with(detail, HIGH_TAIL), "the high TSR's tail missing\n" + show(detail))
         check(row_with(detail, "%04X" % high), "the high PSP %04X missing\n%s" % (high, show(detail)))
@@ -400,7 +409,8 @@ def case_low_memory(args):
 CASES = {
     "low_memory": case_low_memory,
     "plain": case_plain,
-    "high": case_high,
+    "high": lambda args: case_high(args, linked=False),
+    "high-linked": lambda args: case_high(args, linked=True),
     "session": case_session,
     "sixteen": lambda args: case_many(args, 14, refused=False),
     "seventeen": lambda args: case_many(args, 15, refused=True),

@@ -119,8 +119,10 @@ def check_deb(dist, com):
         check(tar.extractfile("./usr/share/slingerpotvast/SLINGER.COM").read() == com,
               "the package's SLINGER.COM is not the built one")
         page = gzip.decompress(tar.extractfile("./usr/share/man/man1/slingerpotvast.1.gz").read()).decode()
+        changes = gzip.decompress(tar.extractfile("./usr/share/doc/slingerpotvast/changelog.gz").read()).decode()
     heading = next(line for line in page.splitlines() if line.startswith(".TH"))
     check('"slingerpotvast %s"' % dist.version in heading, "the man page says %s" % heading)
+    check(changes.startswith("slingerpotvast (%s) " % dist.version), "the changelog starts %r" % changes[:40])
 
 
 def contents(dist, com_path):
