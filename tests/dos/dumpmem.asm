@@ -1,10 +1,11 @@
-; DUMPMEM.COM file - writes conventional memory, 0000:0000 to 9FFF:000F, to a file.
+; DUMPMEM.COM file - writes the first megabyte, 0000:0000 to FFFF:000F, to a file:
+; conventional memory and the upper memory blocks, as a whole-machine dump holds them.
         cpu     8086
         org     100h
 
 CHUNK           equ 8000h           ; bytes per write
 CHUNK_PARAS     equ CHUNK / 16
-END_SEGMENT     equ 0A000h
+END_SEGMENT     equ 0                ; the chunk segment wraps to 0 after F800h
 
         cld
         mov     si, 81h

@@ -26,6 +26,7 @@ HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
 SHELL_MCB_NAME = b"COMMAND"
+SETTLE_COMMAND = UMBLINK      # without an argument it only reads the link state
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -89,6 +90,7 @@ class Run:
     def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
         files = dict(files)
         files["SLINGER.COM"] = args.com
+        files[UMBLINK] = Path(args.tools) / UMBLINK
         self.args = args
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
@@ -97,6 +99,9 @@ class Run:
     def __enter__(self):
         self.dos.start()
         self.dos.wait_for_prompt()
+        # FreeCOM rearranges its blocks after the first program run from the prompt
+        # when upper memory is there; a program that changes nothing goes first.
+        self.dos.command(SETTLE_COMMAND)
         self.before = self.dos.dump()
         return self
 
@@ -226,10 +231,9 @@ def case_high(args, linked):
     keys = ["Space", "D", "Esc", "Esc"]
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
     files[UPPER] = Path(args.tools) / "UPPER.COM"
-    files[UMBLINK] = Path(args.tools) / "UMBLINK.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
     if linked:
-        autoexec += "A:\\%s\n" % UMBLINK
+        autoexec += "A:\\%s 1\n" % UMBLINK
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
         check(chain.first_upper != NO_UPPER_CHAIN, "no upper memory chain at the prompt")

@@ -112,7 +112,7 @@ std::string usageText() {
            "\n"
            "Machine:\n"
            "      --machine NAME    built-in machine: demo (default), sixteen, empty,\n"
-           "                        crowded, broken\n"
+           "                        crowded, broken, upper\n"
            "      --image FILE      raw memory dump (linear address 0 at byte 0), e.g. from\n"
            "                        QEMU's 'pmemsave 0 0x110000 FILE', DOSBox's debugger\n"
            "                        or DUMPMEM.COM\n"

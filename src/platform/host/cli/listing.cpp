@@ -34,8 +34,13 @@ std::string signatureText(uint8_t signature) {
     return hex4(signature).substr(2) + "h";
 }
 
-void reportChainError(ChainEnd end, std::ostream& err) {
+void reportUnlistedChain(ChainEnd end, std::ostream& err) {
     ChainCursor first = firstChainBlock();
+    if (end == ChainEnd::tooLong) {
+        err << "slingerpotvast: the chain of memory control blocks from " << hex4(first.segment())
+            << "h is longer than the " << MAX_BLOCKS << " blocks the program holds\n";
+        return;
+    }
     err << "slingerpotvast: the chain of memory control blocks cannot be followed: ";
     if (end == ChainEnd::firstNotM) {
         err << "the first MCB at " << hex4(first.segment()) << "h has signature "
@@ -52,11 +57,13 @@ int printListing(SimulatedPc& pc, std::ostream& out, std::ostream& err) {
     clearTables();
     ChainEnd end = scanMemory();
     if (end != ChainEnd::lastBlock) {
-        reportChainError(end, err);
+        reportUnlistedChain(end, err);
         return 1;
     }
     out << "mcb\tsignature\towner\tsize\tenvironment\tname\n";
-    // The rows hold no MCB segment: follow the chain again the way the walk did.
+    // The rows hold no MCB segment: follow the chain again the way the walk did, with the
+    // upper memory linked as it was for the walk.
+    linkUpperMemory();
     ChainCursor mcb = firstChainBlock();
     for (int16_t b = 1; b <= blockCount; ++b, mcb.next()) {
         const MemoryBlock& row = blockTable[b];
@@ -64,6 +71,7 @@ int printListing(SimulatedPc& pc, std::ostream& out, std::ostream& err) {
             << hex4(toSegment(row.ownerSegment)) << '\t' << row.sizeBytes << '\t'
             << hex4(toSegment(row.environmentSegment)) << '\t' << utf8Name(row.name) << '\n';
     }
+    restoreUpperMemoryLink();
     out << "\nletter\tpsp\tenvironment\tsize\tname\n";
     for (int16_t p = 1; p <= programCount; ++p) {
         const ProgramEntry& entry = programTable[p];

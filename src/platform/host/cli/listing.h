@@ -9,8 +9,10 @@
 //   mcb  signature  owner  size  environment  name
 //   letter  psp  environment  size  name
 //
+// The chain includes the upper memory blocks where the image's list of lists links them.
 // Letters A..P are those the overview offers; rows beyond 16 get "-". A chain the scan
-// cannot follow prints one line on err and gives exit status 1; otherwise 0.
+// cannot follow, or one longer than its table holds, prints one line on err and gives
+// exit status 1; otherwise 0.
 #include <iosfwd>
 
 class SimulatedPc;

@@ -24,14 +24,15 @@ struct ImageBytes {
     uint16_t word(uint32_t linear) const { return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8)); }
 };
 
-// The walk of the scan, storing nothing: does it reach a 'Z' block within MAX_BLOCKS?
+// The walk of the scan, storing nothing: does it end at a 'Z' block, within MAX_BLOCKS
+// blocks or soundly further on?
 bool chainReachesLastBlock(ChainCursor block) {
     if (block.signature() != moreBlocksSignature) return false;
     for (int blocks = 1; blocks < MAX_BLOCKS; ++blocks) {
         block.next();
         if (block.isLast()) return true;
     }
-    return false;
+    return followToLastBlock(block);
 }
 
 bool isNulHeader(const ImageBytes& r, uint32_t header) {

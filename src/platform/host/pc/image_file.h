@@ -19,8 +19,8 @@ bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& 
 // The list of lists of a dump, found through DOS's NUL device header (attribute bit 15
 // set, "NUL     " at +0Ah): the list lies 22h (DOS 3.1 and later), 28h (3.0) or 17h
 // (2.x) bytes before the header. A candidate counts only when the word before it names
-// a segment starting with 4Dh or 5Ah; a candidate whose chain reaches its 5Ah block
-// within 100 blocks is preferred, then the lower header, then the newer DOS layout.
+// a segment starting with 4Dh or 5Ah; a candidate whose chain the scan can follow to its
+// 5Ah block is preferred, then the lower header, then the newer DOS layout.
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image);
 
 // The segment:offset form used for a list found at a linear address (offset kept >= 2).
