@@ -95,6 +95,7 @@ class Run:
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
         self.screens = []
+        self.break_echo = False
 
     def __enter__(self):
         self.dos.start()
@@ -142,7 +143,7 @@ class Run:
         host = self.screens[index]
         skip = self.skip_rows(index)
         try:
-            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip), what=what)
+            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip, self.break_echo), what=what)
         except TimeoutError as timeout:
             shot = self.dos.screen()
             check_like_host(shot, host, what, skip_rows=skip)
@@ -157,8 +158,13 @@ class Run:
         return final
 
 
-def matches_host(shot, host, skip_rows):
+def matches_host(shot, host, skip_rows, break_echo=False):
+    """The host's screen, but for skip_rows; with break_echo the "^C" that DOS writes over
+    the start of the top row, when it meets a pending Ctrl+Break in a call the program
+    makes and the program goes on, is allowed for."""
     text, attributes = shot.screen_text(), shot.attribute_rows()
+    if break_echo and text[0].startswith(BREAK_ECHO) and text[0][2:] == host.rows[0][2:]:
+        text[0] = host.rows[0]
     return all(text[r] == host.rows[r] and attributes[r] == host.attributes[r]
                for r in range(25) if r + 1 not in skip_rows)
 
@@ -299,12 +305,13 @@ def case_break(args, key_name, screen):
         for i in range(len(to_screen)):
             run.press(i, "%s screen" % screen)
         run.dos.send_keys(BREAK_KEYS[key_name])
+        run.break_echo = key_name == "break"
         if screen != "start":
             run.dos.send_keys(KEYS[probe[0]])
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
-        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip, run.break_echo) or fd.at_prompt(s),
                                        what="the program going on, or the prompt")
         left_behind = None
         if fd.at_prompt(seen):
@@ -318,10 +325,11 @@ def case_break(args, key_name, screen):
             for i in range(probed, len(keys) - 1):
                 run.press(i, "leaving the program")
             run.dos.send_keys("esc")
-            run.finish(break_echo=key_name == "break")
+            run.finish(break_echo=run.break_echo)
         # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
         # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
         run.before = run.dos.dump()
+        run.break_echo = False
         run.dos.type(" SLINGER\r")
         run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
                                 what="the start screen of a second run")
