@@ -3,9 +3,11 @@
 
     freedos_suite.py CASE --tools DIR --com SLINGER.COM --host slingerpotvast
 
-Every case boots its own machine, dumps memory at the prompt, runs SLINGER,
-dumps memory while it runs (the host build must show the same screens on that
-dump) and again at the prompt afterwards (the machine must be as it was).
+Every case boots its own machine, runs one harmless program (FreeCOM settles its
+memory after the first), dumps memory at the prompt, runs SLINGER, dumps memory
+while it runs (the host build must show the same screens on that dump, but for
+SLINGER's own row) and again at the prompt afterwards (the machine must be as it
+was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
 Without the FreeDOS files the case says so in one line and counts as skipped.
 """
 import argparse
@@ -16,7 +18,7 @@ from pathlib import Path
 
 import freedos as fd
 from dos_suite import Failure, check, check_like_host, row_with, show
-from freedos_memory import NO_UPPER_CHAIN, MachineState, read_chain
+from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -26,6 +28,7 @@ HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
 SHELL_MCB_NAME = b"COMMAND"
+PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
 SETTLE_COMMAND = UMBLINK      # without an argument it only reads the link state
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
@@ -64,12 +67,12 @@ def programs_in_chain(memory):
     blocks = chain.blocks
     order = []
     for block in blocks:
-        at = block.owner * 16
-        if block.owner and block.owner not in order and memory[at:at + 2] == b"\xcd\x20":
+        at = block.owner * PARAGRAPH
+        if block.owner and block.owner not in order and memory[at:at + 2] == PSP_SIGNATURE:
             order.append(block.owner)
     sizes = {psp: chain.owned_bytes(psp) for psp in order}
     if blocks[-1].owner in sizes:
-        sizes[blocks[-1].owner] -= 16
+        sizes[blocks[-1].owner] -= PARAGRAPH
     return [(psp, sizes[psp]) for psp in order], chain
 
 
