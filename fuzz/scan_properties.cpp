@@ -23,12 +23,12 @@ uint16_t firstMcb() {
 
 uint16_t nextMcb(uint16_t mcb) { return static_cast<uint16_t>(mcb + readMemoryWord(mcb, mcbSizeOffset) + 1); }
 
-// From mcb on, block by block upwards in memory to a 'Z' block; false when a step goes
-// back or wraps past FFFFh first.
+// From mcb on, 'M' block by 'M' block upwards in memory to a 'Z' block; false at any
+// other signature or when a step goes back or wraps past FFFFh first.
 bool reachesLastBlockUpwards(uint16_t mcb) {
-    while (readMemoryByte(mcb, mcbSignatureOffset) != lastBlockSignature) {
+    for (uint8_t signature; (signature = readMemoryByte(mcb, mcbSignatureOffset)) != lastBlockSignature;) {
         uint16_t next = nextMcb(mcb);
-        if (next <= mcb) return false;
+        if (signature != moreBlocksSignature || next <= mcb) return false;
         mcb = next;
     }
     return true;

@@ -4,12 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages
+ensure_packages $SLINGER_BUILD_PACKAGES $SLINGER_TEST_PACKAGES
 jobs=$(nproc)
 fuzz_seconds=${SLINGER_FUZZ_SECONDS:-20}
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Both options on: run.sh may have left them off in the same build folder.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLINGER_TESTS=ON -DSLINGER_DOS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

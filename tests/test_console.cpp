@@ -11,6 +11,8 @@
 
 namespace {
 
+uint16_t pageBuffer[pc::pageCells];  // what closeConsole keeps the page in
+
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -269,14 +271,14 @@ TEST(ConsoleStart, ModeIsSetOnlyWhenDifferentAndPutBackAtTheEnd) {
     pc.page()[0] = 0x1F41;
     initScreen();
     EXPECT_EQ(pc.mode(), 2);
-    closeConsole();
+    closeConsole(pageBuffer);
     EXPECT_EQ(pc.mode(), 2);
     EXPECT_FALSE(pc.cursorHidden());
 
     SimulatedPc other;
     initScreen();  // starts in mode 3
     EXPECT_EQ(other.mode(), 2);
-    closeConsole();
+    closeConsole(pageBuffer);
     EXPECT_EQ(other.mode(), 3);
     EXPECT_TRUE(other.soundRestored());
 }
@@ -306,7 +308,7 @@ TEST(ConsoleTime, BeepsReturnAtOnceAndQueueBehindEachOther) {
     EXPECT_EQ(pc.tones()[0].ticks, 5u);
     EXPECT_EQ(pc.tones()[1].startTick, pc.tones()[0].startTick + 5);
     EXPECT_TRUE(pc::tonesPending());
-    closeConsole();
+    closeConsole(pageBuffer);
     EXPECT_FALSE(pc::tonesPending());
     EXPECT_GE(pc.now(), start + 10);
 }

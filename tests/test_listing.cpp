@@ -37,6 +37,7 @@ TEST(Listing, BlocksThenProgramsWithHeaders) {
     std::snprintf(psp, sizeof psp, "%04X", tsr.psp);
     std::snprintf(env, sizeof env, "%04X", tsr.environment);
     const std::vector<std::string> expected = {
+        "# list of lists 0070:0026, set by the built-in machine",
         "mcb\tsignature\towner\tsize\tenvironment\tname",
         "0253\tM\t0008\t4096\t0000\tDOS",
         "0354\tM\t0360\t160\t0355\tshell",
@@ -90,6 +91,40 @@ TEST(Listing, AnUnfollowableChainIsOneLineOnErrorAndStatusOne) {
         std::vector<std::string> errLines = lines(err.str());
         ASSERT_EQ(errLines.size(), 1u) << c.what;
         EXPECT_NE(errLines[0].find(c.says), std::string::npos) << errLines[0];
+    }
+}
+
+TEST(Listing, OneTableAloneAndControlBytesAsGlyphs) {
+    SimulatedPc pc;
+    ImageBuilder b;
+    b.startChain(0x0253);
+    b.dosBlock(0x0100);
+    // A tab, a newline and an escape in a path must not split or steer the line.
+    b.program({{"A=B"}, "C:\\A\tB\nC\x1B.COM", "", 0, 0x0040});
+    b.endChain();
+    b.install(pc);
+    ImageReport report = gatherReport(pc, ImageSource{});
+    const std::string blocksHeader = "mcb\tsignature\towner\tsize\tenvironment\tname";
+    const std::string programsHeader = "letter\tpsp\tenvironment\tsize\tname";
+    const std::string path = "\tC:\\A○B◙C←.COM";
+    const struct { ListTables tables; std::vector<std::string> starts; } cases[] = {
+        {ListTables::blocks, {blocksHeader, "0253\tM", "0354\tM", "0357\tZ"}},
+        {ListTables::programs, {programsHeader, "A\t"}},
+        {ListTables::both,
+         {"# list of lists 0070:0026", blocksHeader, "0253\tM", "0354\tM", "0357\tZ", "", programsHeader, "A\t"}},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        ASSERT_EQ(printListing(report, c.tables, out, err), 0);
+        std::vector<std::string> all = lines(out.str());
+        ASSERT_EQ(all.size(), c.starts.size()) << out.str();
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i].substr(0, c.starts[i].size()), c.starts[i]) << i;
+            bool programRow = c.starts[i] == "0354\tM" || c.starts[i] == "0357\tZ" || c.starts[i] == "A\t";
+            if (programRow) {
+                EXPECT_EQ(all[i].substr(all[i].size() - path.size()), path) << all[i];
+            }
+        }
     }
 }
 

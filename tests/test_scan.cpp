@@ -345,7 +345,7 @@ TEST_F(ScanTest, ChainsThatCannotBeFollowedEndTheWalkWithTheirReason) {
         {"101 blocks", chainOf101, ChainEnd::tooLong},
         {"101 blocks, then one leading back", chainOf101ThenALoop, ChainEnd::noLastBlock},
         {"101 blocks, then a 'Z' reached by wrapping past FFFFh", chainOf101ThenAWrap, ChainEnd::noLastBlock},
-        {"101 blocks, then zeros to the image's end", chainOf101ThenZeros, ChainEnd::noLastBlock},
+        {"101 blocks, then zeros: signature 00h", chainOf101ThenZeros, ChainEnd::noLastBlock},
     };
     for (const ChainCase& c : cases) {
         SimulatedPc machine;

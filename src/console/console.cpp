@@ -53,6 +53,7 @@ uint8_t attribute = 0x07;
 bool cursorVisible = true;
 uint8_t startMode = pc::colourTextMode;
 uint16_t startCursorShape = 0x0607;
+uint16_t startTextLayout = 0;
 
 uint16_t cellIndex(int16_t r, int16_t c) { return static_cast<uint16_t>((r - 1) * screenColumns + (c - 1)); }
 uint16_t blankCell() { return static_cast<uint16_t>(spaceCode | (attribute << 8)); }
@@ -88,15 +89,10 @@ void tab() {
     afterPut(count);
 }
 
-void queueTone(uint16_t divisor, uint8_t ticks) {
-    while (!pc::queueTone(divisor, ticks)) {
-    }
-}
-
 // Cursor codes stop at the screen's edges.
 void control(uint8_t byte) {
     switch (byte) {
-        case bellCode: queueTone(bellDivisor, bellTicks); break;
+        case bellCode: pc::queueTone(bellDivisor, bellTicks); break;
         case tabCode: tab(); break;
         case lineFeedCode:
         case carriageReturnCode: lineEnd(); break;
@@ -115,9 +111,11 @@ void control(uint8_t byte) {
 void initScreen() {
     startMode = pc::videoMode();
     startCursorShape = pc::cursorShape();
-    cursorVisible = (startCursorShape & cursorHiddenBit) == 0;
+    startTextLayout = pc::textLayout();
     uint8_t mode = pc::monochromeAdapter() ? pc::monoTextMode : pc::colourTextMode;
     if (startMode != mode) pc::setVideoMode(mode);
+    // Read after the mode set, which shows the cursor whatever it was.
+    cursorVisible = (pc::cursorShape() & cursorHiddenBit) == 0;
     setColor(colorBlack, colorBlack);
     clearScreen();
     while (!pollKey().isEmpty()) {
@@ -253,13 +251,23 @@ void delaySeconds(int32_t seconds) {
     }
 }
 
-void beep() { queueTone(beepDivisor, beepTicks); }
+void beep() { pc::queueTone(beepDivisor, beepTicks); }
 
-void closeConsole() {
+void closeConsole(uint16_t* pageBuffer) {
     while (pc::tonesPending()) {
     }
     pc::restoreSound();
-    if (pc::videoMode() != startMode) pc::setVideoMode(startMode);
+    // The DOS prompt comes back on the row below the last line written.
+    if (column != 1) lineEnd();
+    if (pc::videoMode() != startMode) {
+        // The mode set clears the screen; a page the start mode shows alike is kept.
+        bool keepPage = startMode == pc::colourPromptMode;
+        if (keepPage) pc::copyPageOut(colourSegment, pageBuffer);
+        pc::setVideoMode(startMode);
+        // 43 or 50 lines: the user's font back after the mode set.
+        if (pc::textLayout() != startTextLayout) pc::loadRomFont(static_cast<uint8_t>(startTextLayout >> 8));
+        if (keepPage) pc::copyPageIn(colourSegment, pageBuffer);
+    }
     pc::setCursorShape(startCursorShape & static_cast<uint16_t>(~cursorHiddenBit));
     cursorVisible = true;
     pc::setCursorPosition(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));

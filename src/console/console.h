@@ -35,9 +35,11 @@ KeyText pollKey();
 void delaySeconds(int32_t seconds);
 void beep();
 
-// Closing steps of the run: tones finished, timer and speaker back, cursor shape
-// and start mode back. Used by endProgram only.
-void closeConsole();
+// Closing steps of the run: tones finished, timer and speaker back, the start mode
+// back (with its rows and font) keeping what the screen shows, cursor shape back and
+// the cursor at the start of the row below the last text. pageBuffer holds a page
+// (pc::pageCells words) across the mode set. Used by endProgram only.
+void closeConsole(uint16_t* pageBuffer);
 
 // Attribute byte that setColor would give; exposed for the screen save/restore.
 int16_t currentAttribute();

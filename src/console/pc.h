@@ -7,6 +7,7 @@ namespace pc {
 
 constexpr uint8_t colourTextMode = 2;  // 80x25 text, colour burst off
 constexpr uint8_t monoTextMode = 7;    // 80x25 monochrome text
+constexpr uint8_t colourPromptMode = 3;  // 80x25 colour text, as DOS starts a colour display
 constexpr uint16_t pageCells = 2000;
 
 // BIOS data 40:10h equipment word bits 4-5 == 11b: a monochrome adapter is active.
@@ -15,6 +16,12 @@ bool monochromeAdapter();
 uint8_t videoMode();
 // INT 10h AH=00h: set a video mode (clears the screen).
 void setVideoMode(uint8_t mode);
+// BIOS data 40:84h (rows - 1) and 40:85h (character height), EGA and later; a mode
+// set puts both back to that mode's own.
+uint16_t textLayout();
+// INT 10h AX=1112h (height 8) or 1111h (height 14), BL=0: the ROM font of that height,
+// rows to match (43 or 50 lines with 8, 28 on a VGA with 14); other heights: nothing.
+void loadRomFont(uint8_t height);
 // BIOS data 40:60h: cursor start/end lines in force.
 uint16_t cursorShape();
 // INT 10h AH=01h: set the cursor shape (bit 5 of the start line hides it).
@@ -43,9 +50,11 @@ uint16_t readKey();
 // INT 1Ah AH=00h: BIOS tick count, low word.
 uint16_t tickCount();
 
-// Tone queue played by the timer interrupt through PIT channel 2 and port 61h.
-// Returns false when the queue is full (the caller waits and tries again).
-bool queueTone(uint16_t divisor, uint8_t ticks);
+// Tone queue played by the timer interrupt through PIT channel 2 and port 61h:
+// one tone waits behind the one sounding; a tone asked for while one already
+// waits is dropped, so a held key never stalls the program and the end's wait
+// for the queue stays under a second.
+void queueTone(uint16_t divisor, uint8_t ticks);
 bool tonesPending();
 // Speaker off, PIT and timer vector back to normal.
 void restoreSound();

@@ -34,15 +34,18 @@ inline ChainCursor firstChainBlock() {
 }
 
 // Moves block on to the 'Z' block that ends its chain, storing nothing. A chain that can be
-// followed lies block after block upwards in memory: false when a step goes back or wraps
-// past FFFFh first (a loop, a damaged size), so this ends after at most 65535 steps.
+// followed is 'M' blocks lying one after another upwards in memory: false at the first
+// other signature, or when a step goes back or wraps past FFFFh (a loop, a damaged size),
+// so this ends after at most 65535 steps.
 inline bool followToLastBlock(ChainCursor& block) {
-    while (!block.isLast()) {
+    for (;;) {
+        uint8_t signature = block.signature();
+        if (signature == lastBlockSignature) return true;
+        if (signature != moreBlocksSignature) return false;
         uint16_t here = block.segment();
         block.next();
         if (block.segment() <= here) return false;
     }
-    return true;
 }
 
 // The MCB of the block at a segment: the paragraph just below it.

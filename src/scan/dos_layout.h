@@ -51,3 +51,14 @@ constexpr uint8_t carriageReturn = 0x0D;         // ends the command tail
 constexpr uint8_t pathMarkerLow = 0x01;  // count word 0001h before the program path
 constexpr uint8_t pathMarkerHigh = 0x00;
 constexpr uint16_t pathMarkerLength = 2;
+
+// --- Device headers beyond NUL, as the list of lists points at them (the host's
+// list-of-lists search checks them) ---
+constexpr uint16_t lolClockDeviceOffset = 0x08;  // far pointer to the active CLOCK$ header
+constexpr uint16_t lolConDeviceOffset = 0x0C;    // far pointer to the active CON header
+constexpr uint16_t lastDriverOffset = 0xFFFF;    // the next-driver offset of the chain's last header
+constexpr uint16_t standardInputBit = 0x0001;    // character device attribute bits
+constexpr uint16_t standardOutputBit = 0x0002;
+constexpr uint16_t clockDeviceBit = 0x0008;
+constexpr char conName[] = "CON     ";
+constexpr char clockName[] = "CLOCK$  ";

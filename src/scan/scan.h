@@ -10,14 +10,17 @@ extern int16_t mcbSignature;
 extern int32_t blockParagraphs;
 extern int32_t freeParagraphs;
 
-// What ended the walk.
+// What ended the walk. The chain errors come last.
 enum class ChainEnd : uint8_t {
     lastBlock,    // the 'Z' block: the tables hold the whole chain
+    tooLong,      // a sound chain of more blocks than blockTable holds
     firstNotM,    // the first MCB is not an 'M' block (a 'Z' included); nothing stored
     noLastBlock,  // no 'Z' block within MAX_BLOCKS blocks, nor soundly further on: the chain
                   // loops or is damaged
-    tooLong,      // a sound chain of more blocks than blockTable holds
 };
+
+// A chain that cannot be followed, as opposed to one read whole or too long to hold.
+constexpr bool isChainError(ChainEnd end) { return end >= ChainEnd::firstNotM; }
 
 // Fills blockTable, blockCount, programTable and programCount, over the upper memory
 // blocks too where DOS links them (the link state is back as it was on return). Only after

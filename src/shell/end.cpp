@@ -1,5 +1,6 @@
 #include "console/console.h"
 #include "console/pc.h"
+#include "help/help.h"
 #include "shell/program.h"
 
 namespace {
@@ -7,6 +8,6 @@ constexpr uint8_t exitCode = 0;
 }
 
 void endProgram() {
-    closeConsole();
+    closeConsole(screenSaveBuffer);  // help is over: its page buffer is free
     pc::exitProgram(exitCode);
 }

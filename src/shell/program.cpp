@@ -90,7 +90,7 @@ void runProgram() {
     setColor(colorLightGrey, colorBlack);
     writeLines(&readingMemoryMessage, 1, true);
     ChainEnd end = scanMemory();
-    if (end == ChainEnd::firstNotM || end == ChainEnd::noLastBlock) showChainError();
+    if (isChainError(end)) showChainError();
     // A sound chain longer than the table holds more than the overview could show, too.
     if (end == ChainEnd::tooLong || programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
     if (programCount == 0) refuse(noProgramsMessage, 2);

@@ -4,11 +4,13 @@
     dos_suite.py CASE ADAPTER --tools DIR --com SLINGER.COM --host slingerpotvast
 """
 import argparse
+import os
 import struct
 import subprocess
 import sys
 
 import dosbox as d
+import dump_compare
 from host import host_screens
 
 START_SCREEN_ROWS = 25
@@ -82,6 +84,9 @@ def check_state_kept(run, adapter):
     check(before.vectors == after.vectors,
           "interrupt vectors 08h/09h/16h/1Ch changed: %s -> %s" % (before.vectors, after.vectors))
     check(before.mode == after.mode, "video mode %d -> %d" % (before.mode, after.mode))
+    check((before.rows, before.character_height) == (after.rows, after.character_height),
+          "text mode of %d rows of %d lines came back as %d rows of %d lines"
+          % (before.rows, before.character_height, after.rows, after.character_height))
     check(after.cursor_shape & HIDDEN == 0, "cursor left hidden: %04X" % after.cursor_shape)
     check(after.cursor_shape == before.cursor_shape,
           "cursor shape %04X -> %04X" % (before.cursor_shape, after.cursor_shape))
@@ -251,32 +256,188 @@ def case_many(args, tsrs, refused):
         run.cleanup()
 
 
-def case_chain(args):
-    """A first MCB that is not one: the two lines, five seconds, and the end."""
+PROMPT_PROBE = "Hier gaat DOS verder."
+
+
+def check_chain_lines_at_prompt(final, what):
+    """The screen a chain error leaves for DOS: both lines readable on rows 1 and 2, and
+    what DOS writes next (PROMPT_PROBE, echoed) at the start of row 3."""
+    for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
+        check(final.text(row).startswith(text), "%s: chain error gone at the prompt\n%s" % (what, show(final)))
+    check(final.text(3).startswith(PROMPT_PROBE),
+          "%s: DOS did not go on at row 3, column 1\n%s" % (what, show(final)))
+
+
+def chain_run(args, setup=()):
+    """A first MCB that is not one, after the setup commands: the two lines, five
+    seconds, the end. Gives the run and the screens while waiting and at the end."""
     steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_CLOCK, 0)]
     run = new_run(args, steps)
     run.add_file("BREAKLOL.COM", run.tool("BREAKLOL.COM"))
+    run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
     run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    run.run(["ROBOT SCRIPT.BIN", ALPHA, *setup, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
+             "BREAKLOL /R", "ECHO " + PROMPT_PROBE, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+    log = fetch(run, 3)
+    return run, log.snapshots[1], log.snapshots[2]
+
+
+def case_chain(args):
+    """A first MCB that is not one: the two lines, five seconds, and the end, the
+    lines left standing above the DOS prompt."""
+    run, shown, final = chain_run(args)
     try:
-        run.run(["ROBOT SCRIPT.BIN", ALPHA, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
-                 "BREAKLOL /R", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
-        log = fetch(run, 3)
-        shown, final = log.snapshots[1], log.snapshots[2]
         for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
             check(shown.text(row).startswith(text), "no chain error on row %d\n%s" % (row, show(shown)))
             check(all(shown.attribute(row, c) == 0x07 for c in range(1, len(text) + 1)),
                   "chain error row %d not light grey on black" % row)
-        if args.adapter == "mono":
-            # No mode to put back: the lines stay for the DOS prompt.
-            for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
-                check(final.text(row).startswith(text), "chain error gone at the end\n" + show(final))
+        check_chain_lines_at_prompt(final, "chain error")
         check(not final.cursor_hidden, "cursor hidden after the run")
         check_state_kept(run, args.adapter)
     finally:
         run.cleanup()
 
 
+# Free kilobytes left behind HOG.COM: too little for SLINGER.COM, and then enough.
+LOW_MEMORY_RUNS = ((8, False), (12, False), (16, False), (19, False), (24, True))
+PSP_BYTES = 0x100
+TOO_LITTLE_MEMORY = "Te weinig geheugen vrij voor dit programma."
+
+
+def case_low_memory(args):
+    """With too little memory the program refuses in one line and a non-zero exit
+    code, changing nothing outside its block; with enough it runs as ever."""
+    problems = []
+    loadable = os.path.getsize(args.com) + PSP_BYTES
+    for kilobytes, enough in LOW_MEMORY_RUNS:
+        steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0), (d.STEP_KEY, d.ESC)]
+        run = new_run(args, steps)
+        run.add_file("HOG.COM", run.tool("HOG.COM"))
+        try:
+            run.run(["ROBOT SCRIPT.BIN", "HOG %d" % kilobytes, "STATE BEFORE.BIN", "DUMPMEM B.BIN",
+                     "SLINGER > OUT.TXT", "IF ERRORLEVEL 1 ECHO nonzero>" + NONZERO_EXIT,
+                     "DUMPMEM A.BIN", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+            what = "%d KB free" % kilobytes
+            if not run.exists("A.BIN") or not run.exists("LOG.BIN"):
+                problems.append("%s: the batch did not go on after SLINGER" % what)
+                continue
+            before, after = run.read("B.BIN"), run.read("A.BIN")
+            skip = dump_compare.owners_named(before, "ROBOT", "DUMPMEM")
+            chain, changed = dump_compare.differences(before, after, skip)
+            if changed:
+                problems.append("%s: bytes outside the program's block changed at %s; chain %s"
+                                % (what, " ".join("%05X" % a for a in changed),
+                                   dump_compare.describe(chain)))
+            log = d.parse_robot(run.read("LOG.BIN"))
+            said = run.read("OUT.TXT").decode("cp437") if run.exists("OUT.TXT") else ""
+            if enough:
+                if len(log.snapshots) < 2 or row_with(log.snapshots[0], OWN_PATH) is None:
+                    problems.append("%s: no overview listing SLINGER" % what)
+                try:
+                    check_state_kept(run, args.adapter)
+                except Failure as failure:
+                    problems.append("%s: %s" % (what, failure))
+            elif kilobytes * 1024 < loadable:
+                if said or len(log.snapshots) != 1:   # DOS itself cannot load the file
+                    problems.append("%s: the program ran" % what)
+            else:
+                if said.strip() != TOO_LITTLE_MEMORY:
+                    problems.append("%s: said %r" % (what, said))
+                if not run.exists(NONZERO_EXIT) or not run.read(NONZERO_EXIT).strip():
+                    problems.append("%s: exit code 0" % what)
+                if len(log.snapshots) != 1:           # only the one robot /F takes
+                    problems.append("%s: the program ran (%d snapshots)" % (what, len(log.snapshots)))
+        finally:
+            run.cleanup()
+    check(not problems, "\n  ".join([""] + problems))
+
+
+HELD_REPEATS = 27                             # 3 s of typematic, one key every two ticks
+ESC_READ_TICKS = 2                            # "at once": within the tick it came and the next
+END_TICKS = 18                                # one second
+
+
+def case_held_key(args):
+    """A key held on the overview beeps at every repeat; the Esc pressed after it is
+    read at once and the run ends within a second, the beeps that are due included."""
+    steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"]))]
+    steps += d.held_key(d.letter("x"), HELD_REPEATS, d.ESC)
+    steps += [(d.STEP_KEY_NOW, d.ESC)]         # only if the first Esc was lost
+    run = new_run(args, steps)
+    try:
+        run.run(["ROBOT SCRIPT.BIN", "STATE BEFORE.BIN", *RUN_SLINGER, "ROBOT /F LOG.BIN",
+                 "STATE AFTER.BIN"])
+        log = fetch(run, 1)
+        check(log.release_tick != 0, "the held key never ended (steps done: %d)" % log.steps_done)
+        check(log.release_read_tick != 0, "the Esc after the held key was lost")
+        check(log.release_read_tick - log.release_tick <= ESC_READ_TICKS,
+              "the Esc was read %d ticks after it was pressed" % (log.release_read_tick - log.release_tick))
+        check(log.ticks - log.release_tick <= END_TICKS,
+              "the run ended %d ticks after the Esc" % (log.ticks - log.release_tick))
+        check(log.tones, "the held key never beeped")
+        check_state_kept(run, args.adapter)
+    finally:
+        run.cleanup()
+
+
+def case_hidden_cursor(args):
+    """Started with the cursor hidden by an earlier program: it stays hidden all the
+    run, the mode set at the start included, and is shown at the end."""
+    steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0),
+             (d.STEP_KEY, d.ESC)]
+    run = new_run(args, steps)
+    run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
+    try:
+        run.run(["ROBOT SCRIPT.BIN", "VIDSET H", "STATE BEFORE.BIN", *RUN_SLINGER, "STATE AFTER.BIN",
+                 "ROBOT /F LOG.BIN"])
+        log = fetch(run, 3)
+        before = d.parse_state(run.read("BEFORE.BIN"))
+        check(before.cursor_shape & HIDDEN, "VIDSET H did not hide the cursor")
+        for i, snap in enumerate(log.snapshots[:2]):
+            check(snap.cursor_hidden, "snapshot %d: cursor shown while running (%04X)" % (i, snap.cursor_shape))
+        after = d.parse_state(run.read("AFTER.BIN"))
+        check(after.cursor_shape == before.cursor_shape & ~HIDDEN,
+              "cursor shape %04X at the end, started as %04X" % (after.cursor_shape, before.cursor_shape))
+    finally:
+        run.cleanup()
+
+
+# Fonts VIDSET.COM loads before the run, with the rows each gives, per display.
+TEXT_MODES = {"vga": ((8, 50), (14, 28)), "ega": ((8, 43),)}
+
+
+def case_text_mode(args):
+    """Started in a 43-, 50- or 28-line mode: the run (and the chain error) in 25
+    lines, and the prompt back in the user's mode, the chain error's lines kept."""
+    for font, rows in TEXT_MODES[args.adapter]:
+        what = "%d lines" % rows
+        steps = [(d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_SNAP, 0), (d.STEP_KEY, d.ESC)]
+        run = new_run(args, steps)
+        run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
+        try:
+            run.run(["ROBOT SCRIPT.BIN", "VIDSET %d" % font, "STATE BEFORE.BIN", *RUN_SLINGER,
+                     "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+            log = fetch(run, 2)
+            before = d.parse_state(run.read("BEFORE.BIN"))
+            check(before.rows == rows, "%s: VIDSET %d gave %d rows" % (what, font, before.rows))
+            check(row_with(log.snapshots[0], OWN_PATH) is not None,
+                  "%s: no overview\n%s" % (what, show(log.snapshots[0])))
+            check_state_kept(run, args.adapter)
+        finally:
+            run.cleanup()
+        run, _, final = chain_run(args, ["VIDSET %d" % font])
+        try:
+            check_chain_lines_at_prompt(final, what)
+            check_state_kept(run, args.adapter)
+        finally:
+            run.cleanup()
+
+
 CASES = {
+    "hidden_cursor": case_hidden_cursor,
+    "text_mode": case_text_mode,
+    "held_key": case_held_key,
+    "low_memory": case_low_memory,
     "chain": case_chain,
     "session": case_session,
     "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
@@ -333,7 +494,7 @@ def link_state(run, name):
 
 
 def record_link(name):
-    return ["UMBLINK", "IF ERRORLEVEL 1 ECHO 1>%s1.TXT" % name, "IF ERRORLEVEL 2 ECHO 2>%s2.TXT" % name]
+    return ["UMBSTATE", "IF ERRORLEVEL 1 ECHO 1>%s1.TXT" % name, "IF ERRORLEVEL 2 ECHO 2>%s2.TXT" % name]
 
 
 def case_upper(args, linked_before):
@@ -350,7 +511,8 @@ def case_upper(args, linked_before):
         (d.STEP_KEY, d.ESC),
     ]
     run = new_run(args, steps)
-    run.add_file("UMBLINK.COM", run.tool("UMBLINK.COM"))
+    for tool in ("UMBSTATE.COM", "UMBLINK.COM"):
+        run.add_file(tool, run.tool(tool))
     run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
     run.add_file("TSR\\BETA.COM", run.tool("TSR.COM"))
     try:
@@ -359,10 +521,10 @@ def case_upper(args, linked_before):
             "SET %s=%s" % (ENV_NAME, ENV_VALUE),
             "%s %s" % (ALPHA, ALPHA_TAIL),
             "LH %s %s" % (BETA, BETA_TAIL),
-            *(["UMBLINK 1"] if linked_before else []),
+            *(["UMBLINK"] if linked_before else []),
             *record_link("LINKB"),
             "STATE BEFORE.BIN",
-            "DUMPMEM MEMORY.BIN",
+            "DUMPMEM MEMORY.BIN /M",
             *RUN_SLINGER,
             *record_link("LINKA"),
             "STATE AFTER.BIN",
@@ -405,7 +567,7 @@ def case_long_chain(args):
         run.add_file("TSR\\T%02d.COM" % i, run.tool("TSR.COM"))
     try:
         run.run(["ROBOT SCRIPT.BIN"] + load_tsrs(tsrs) +
-                ["STATE BEFORE.BIN", "DUMPMEM MEMORY.BIN", *RUN_SLINGER, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+                ["STATE BEFORE.BIN", "DUMPMEM MEMORY.BIN /M", *RUN_SLINGER, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
         log = fetch(run, 3)
         shown = log.snapshots[1]
         check(not shown.text(1).startswith(CHAIN_ERROR[0]), "chain error on a sound chain\n" + show(shown))
@@ -413,7 +575,7 @@ def case_long_chain(args):
               "no too-many message\n" + show(shown))
         listed = subprocess.run([args.host, "--image", run.drive + "/MEMORY.BIN", "--list"],
                                 capture_output=True, text=True, timeout=60)
-        check(listed.returncode == 1 and "longer than the 100 blocks" in listed.stderr,
+        check(listed.returncode == 1 and "is longer than the program holds" in listed.stderr,
               "the host build on the same memory: %s" % listed.stderr)
         check_state_kept(run, args.adapter)
     finally:

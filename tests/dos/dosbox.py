@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 from dataclasses import dataclass, field
 
-MACHINES = {"colour": "svga_s3", "mono": "hercules"}
+MACHINES = {"colour": "svga_s3", "mono": "hercules", "vga": "vgaonly", "ega": "ega"}
 
 CONFIG = """\
 [sdl]
@@ -38,10 +38,12 @@ exit
 
 # Robot script steps (see robot.asm).
 STEP_KEY, STEP_SNAP, STEP_CLOCK, STEP_AHEAD, STEP_FIRST_POLL, STEP_KEY_NOW, STEP_TONE = 1, 2, 3, 4, 5, 6, 7
+STEP_REPEAT = 8
 
 MAX_TONES = 16
 TONE_SIZE = 8
 HEADER_SIZE = 4 + 2 * 4 + 4
+RELEASE_SIZE = 8
 SNAP_SIZE = 4006
 PIT_HZ = 1193182
 
@@ -119,6 +121,8 @@ class RobotLog:
     steps_done: int
     key_calls: int
     ticks: int
+    release_tick: int = 0        # the key after a held one went in
+    release_read_tick: int = 0   # and was taken by the program (0: never)
     tones: list = field(default_factory=list)
     snapshots: list = field(default_factory=list)
 
@@ -128,6 +132,8 @@ class MachineState:
     vectors: tuple
     mode: int
     cursor_shape: int
+    rows: int = 25
+    character_height: int = 0
 
 
 # The glyphs of code page 437, so DOSBox pages compare with the host's UTF-8 screens.
@@ -146,6 +152,11 @@ def cp437_text(data):
     return "".join(cp437_glyph(b) for b in data)
 
 
+def held_key(key_word, repeats, then):
+    """Steps of a key held down for repeats typematic repeats, then the key pressed after it."""
+    return [(STEP_REPEAT | repeats << 8, key_word), (STEP_KEY, then)]
+
+
 def script_bytes(steps):
     out = bytearray()
     for kind, value in steps:
@@ -161,21 +172,24 @@ def parse_robot(data):
     for i in range(min(tone_count, MAX_TONES)):
         start, length, highest = struct.unpack_from("<IHH", data, HEADER_SIZE + i * TONE_SIZE)
         tones.append(Tone(start, length, highest))
+    release_tick, release_read_tick = struct.unpack_from("<II", data, HEADER_SIZE + MAX_TONES * TONE_SIZE)
     snapshots = []
-    base = HEADER_SIZE + MAX_TONES * TONE_SIZE
+    base = HEADER_SIZE + MAX_TONES * TONE_SIZE + RELEASE_SIZE
     for i in range(snaps):
         at = base + i * SNAP_SIZE
         mode, position, shape = struct.unpack_from("<HHH", data, at)
         snapshots.append(Snapshot(mode & 0xFF, position >> 8, position & 0xFF, shape,
                                   bytes(data[at + 6:at + SNAP_SIZE])))
-    return RobotLog(steps_done, key_calls, ticks, tones, snapshots)
+    return RobotLog(steps_done, key_calls, ticks, release_tick, release_read_tick, tones, snapshots)
 
 
 def parse_state(data):
     vectors = struct.unpack_from("<8H", data, 0)
     mode = data[16]
     shape = struct.unpack_from("<H", data, 17)[0]
-    return MachineState(tuple(vectors), mode, shape)
+    rows = data[19] + 1 if len(data) > 20 else 25
+    height = data[20] if len(data) > 20 else 0
+    return MachineState(tuple(vectors), mode, shape, rows, height)
 
 
 class DosboxRun:

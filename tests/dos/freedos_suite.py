@@ -27,9 +27,10 @@ BETA = "A:\\TSR\\BETA.COM"
 HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
+UMBSTATE = "UMBSTATE.COM"
 SHELL_MCB_NAME = b"COMMAND"
 PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
-SETTLE_COMMAND = UMBLINK      # without an argument it only reads the link state
+SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -93,7 +94,7 @@ class Run:
     def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
         files = dict(files)
         files["SLINGER.COM"] = args.com
-        files[UMBLINK] = Path(args.tools) / UMBLINK
+        files[UMBSTATE] = Path(args.tools) / UMBSTATE
         self.args = args
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
@@ -242,7 +243,8 @@ def case_high(args, linked):
     files[UPPER] = Path(args.tools) / "UPPER.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
     if linked:
-        autoexec += "A:\\%s 1\n" % UMBLINK
+        files[UMBLINK] = Path(args.tools) / UMBLINK
+        autoexec += "A:\\%s\n" % UMBLINK
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
         check(chain.first_upper != NO_UPPER_CHAIN, "no upper memory chain at the prompt")

@@ -23,6 +23,12 @@
 ;   5 first   stuff the key at the program's first keyboard call
 ;   6 key-now as key, but also while a tone sounds
 ;   7 tone    wait until value tones have been logged and the speaker is quiet
+;   8 repeat  a held key: type = 8 | count << 8, value = the key. The timer
+;             interrupt stuffs it count times, one every two ticks, straight into
+;             the BIOS buffer as the keyboard would (a full buffer loses it), then
+;             two ticks later the value of the next step (the key pressed after
+;             the held one is let go). The ticks at which that key went in and
+;             at which the program took it are recorded.
 ; Steps of the keyboard kind other than key-now wait until the speaker is quiet,
 ; so a tone is sampled while the program polls, and each key meets a quiet loop.
 
@@ -45,6 +51,12 @@ STEP_AHEAD      equ 4
 STEP_FIRSTPOLL  equ 5
 STEP_KEYNOW     equ 6
 STEP_TONE       equ 7
+STEP_REPEAT     equ 8
+REPEAT_TICKS    equ 2               ; typematic: one key every two ticks
+KEYBOARD_HEAD   equ 1Ah
+KEYBOARD_TAIL   equ 1Ch
+KEYBOARD_START  equ 80h
+KEYBOARD_END    equ 82h
 
 BIOS_DATA       equ 40h
 VIDEO_MODE      equ 49h
@@ -67,6 +79,8 @@ stepIndex       dw 0
 keyCalls        dw 0                ; INT 16h calls seen (diagnostic)
 ticks           dd 0
 tones:          times MAX_TONES * TONE_SIZE db 0
+releaseTick     dd 0                ; the key after a held one went into the buffer
+releaseReadTick dd 0                ; and the program took it (0: never)
 RESULTS_FIXED   equ $ - results
 
 ; ---- resident state ----
@@ -78,6 +92,12 @@ idleKeyPolls    dw 0
 idleClockPolls  dw 0
 currentTone     dw 0                ; offset of the tone being logged, 0 = none
 speakerWasOn    db 0
+repeatKey       dw 0
+repeatsLeft     dw 0
+releaseKey      dw 0
+repeating       db 0                ; 1 while the held key and its release are due
+repeatCountdown db 0
+watchingRelease db 0
 steps:          times MAX_STEPS * 4 db 0
 
 ; ---- INT 16h ----
@@ -134,9 +154,57 @@ int16:
         call    keyboardStep
         jnc     .wait
 .ready:
+        call    noteRelease
         pop     ax
         mov     word [cs:idleKeyPolls], 0
         jmp     far [cs:old16]
+
+; The key at the head of the BIOS buffer is about to be read: is it the release key?
+noteRelease:
+        cmp     byte [cs:watchingRelease], 0
+        je      .out
+        push    ax
+        push    bx
+        push    ds
+        mov     ax, BIOS_DATA
+        mov     ds, ax
+        mov     bx, [KEYBOARD_HEAD]
+        mov     ax, [bx]
+        cmp     ax, [cs:releaseKey]
+        jne     .not
+        mov     byte [cs:watchingRelease], 0
+        mov     ax, [cs:ticks]
+        mov     [cs:releaseReadTick], ax
+        mov     ax, [cs:ticks + 2]
+        mov     [cs:releaseReadTick + 2], ax
+.not:
+        pop     ds
+        pop     bx
+        pop     ax
+.out:
+        ret
+
+; CX = key word, put into the BIOS buffer as the keyboard interrupt does;
+; lost when the buffer is full.
+stuffDirect:
+        push    ax
+        push    bx
+        push    ds
+        mov     ax, BIOS_DATA
+        mov     ds, ax
+        mov     bx, [KEYBOARD_TAIL]
+        lea     ax, [bx + 2]
+        cmp     ax, [KEYBOARD_END]
+        jb      .in
+        mov     ax, [KEYBOARD_START]
+.in:    cmp     ax, [KEYBOARD_HEAD]
+        je      .full
+        mov     [bx], cx
+        mov     [KEYBOARD_TAIL], ax
+.full:  pop     ds
+        pop     bx
+        pop     ax
+        ret
 
 ; CF set (and the idle count restarted) while a tone sounds, unless the next
 ; step is a key-now.
@@ -206,7 +274,11 @@ keyboardStep:
         push    ax
         push    bx
         push    cx
+        cmp     byte [cs:repeating], 0
+        jne     .none
         call    currentStep
+        cmp     al, STEP_REPEAT
+        je      .repeat
         cmp     ax, STEP_KEY
         je      .key
         cmp     ax, STEP_KEYNOW
@@ -215,7 +287,21 @@ keyboardStep:
         je      .snap
         cmp     ax, STEP_TONE
         je      .tone
+.none:
         stc
+        jmp     .out
+.repeat:
+        mov     al, ah
+        xor     ah, ah
+        mov     [cs:repeatsLeft], ax
+        mov     cx, [cs:bx + 2]
+        mov     [cs:repeatKey], cx
+        mov     cx, [cs:bx + 6]
+        mov     [cs:releaseKey], cx
+        mov     byte [cs:repeatCountdown], REPEAT_TICKS
+        mov     byte [cs:repeating], 1
+        add     word [cs:stepIndex], 2
+        clc
         jmp     .out
 .tone:
         mov     cx, [cs:bx + 2]
@@ -330,6 +416,7 @@ int08:
         push    ax
         push    bx
         inc     dword [cs:ticks]
+        call    heldKey
         in      al, SPEAKER_PORT
         and     al, 3
         cmp     al, 3
@@ -364,6 +451,32 @@ int08:
         pop     bx
         pop     ax
         jmp     far [cs:old08]
+
+;  One tick of a held key: every REPEAT_TICKS ticks the next repeat, then the release key.
+heldKey:
+        cmp     byte [cs:repeating], 0
+        je      .out
+        dec     byte [cs:repeatCountdown]
+        jnz     .out
+        mov     byte [cs:repeatCountdown], REPEAT_TICKS
+        push    cx
+        cmp     word [cs:repeatsLeft], 0
+        je      .release
+        dec     word [cs:repeatsLeft]
+        mov     cx, [cs:repeatKey]
+        call    stuffDirect
+        jmp     .done
+.release:
+        mov     cx, [cs:releaseKey]
+        call    stuffDirect
+        mov     ax, [cs:ticks]
+        mov     [cs:releaseTick], ax
+        mov     ax, [cs:ticks + 2]
+        mov     [cs:releaseTick + 2], ax
+        mov     byte [cs:repeating], 0
+        mov     byte [cs:watchingRelease], 1
+.done:  pop     cx
+.out:   ret
 
 ; ---- INT 2Fh: AX=C700h gives AL=FFh and ES:BX = the results;
 ; AX=C701h takes a snapshot now (the screen a run left behind) ----

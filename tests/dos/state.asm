@@ -1,5 +1,6 @@
 ; STATE.COM file - writes the machine state a run must leave as it found:
-; the vectors of INT 08h, 09h, 16h and 1Ch, the video mode, the cursor shape.
+; the vectors of INT 08h, 09h, 16h and 1Ch, the video mode, the cursor shape,
+; the rows - 1 and the character height of the text mode (EGA and later).
         cpu     8086
         org     100h
 
@@ -38,6 +39,8 @@
         stosb
         mov     ax, [60h]           ; cursor shape
         stosw
+        mov     ax, [84h]           ; rows - 1, character height
+        stosw
         push    es
         pop     ds
         pop     dx
@@ -60,5 +63,6 @@ failed: mov     ax, 4C01h
 
 record: times 16 db 0
         db      0
+        dw      0
         dw      0
 RECORD_SIZE equ $ - record

@@ -2,6 +2,7 @@
 // refuses politely on a processor older than a 386 instead of crashing on the
 // first 32-bit instruction.
     .code16
+    .equ pspBlockTop, 0x02          // PSP: first segment past the program's block
     .section .text.entry, "ax"
     .globl _start
 _start:
@@ -35,8 +36,23 @@ tooOld:
     mov     $0x4C00, %ax            // INT 21h AH=4Ch: back to DOS
     int     $0x21
 
+tooLittle:
+    mov     $tooLittleMessage, %dx
+    mov     $0x09, %ah
+    int     $0x21
+    mov     $0x4C01, %ax            // exit code 1: the run did not happen
+    int     $0x21
+
 is386:
     cld
+    // The block DOS gave us must hold code, data, .bss and the stack before
+    // any of them is touched: past its end lie other blocks' MCBs.
+    mov     %ds:pspBlockTop, %ax
+    mov     %cs, %bx
+    sub     %bx, %ax
+    jb      tooLittle
+    cmp     $__program_paragraphs, %ax
+    jb      tooLittle
     movl    $__stack_top, %esp      // high word zero: the C code addresses through %esp
     xorl    %ebp, %ebp
     // Clear .bss (ES = DS = CS in a .COM program).
@@ -50,6 +66,7 @@ is386:
     mov     $0x4A00, %ax
     mov     $__program_paragraphs, %bx
     int     $0x21
+    jc      tooLittle
     // Static constructors.
     mov     $__init_array_start, %si
 1:  cmp     $__init_array_end, %si
@@ -66,5 +83,7 @@ is386:
     .section .rodata.tooOld, "a"
 tooOldMessage:
     .ascii  "Dit programma heeft een 386 of nieuwer nodig.\r\n$"
+tooLittleMessage:
+    .ascii  "Te weinig geheugen vrij voor dit programma.\r\n$"
 
     .section .note.GNU-stack, "", @progbits

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint8_t queueMask = 7;  // as in timer.S
+constexpr uint8_t queueMask = 1;  // as in timer.S
 constexpr uint8_t speakerPort = 0x61;
 constexpr uint8_t speakerBits = 0x03;
 
@@ -44,11 +44,10 @@ void speakerOff() {
 
 namespace pc {
 
-bool queueTone(uint16_t divisor, uint8_t ticks) {
+void queueTone(uint16_t divisor, uint8_t ticks) {
     interruptsOff();
     uint8_t next = (toneTail + 1) & queueMask;
-    bool room = next != toneHead;
-    if (room) {
+    if (next != toneHead) {
         toneQueue[toneTail].divisor = divisor;
         toneQueue[toneTail].ticks = ticks;
         toneTail = next;
@@ -58,7 +57,6 @@ bool queueTone(uint16_t divisor, uint8_t ticks) {
         }
     }
     interruptsOn();
-    return room;
 }
 
 // Read with interrupts off: the handler moves a tone from the queue to the

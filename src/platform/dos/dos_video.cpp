@@ -7,6 +7,10 @@ namespace {
 constexpr uint16_t equipmentWordOffset = 0x10;  // 40:10h
 constexpr uint16_t videoModeOffset = 0x49;      // 40:49h
 constexpr uint16_t cursorShapeOffset = 0x60;    // 40:60h
+constexpr uint16_t textLayoutOffset = 0x84;     // 40:84h rows - 1, 40:85h character height
+constexpr uint16_t loadFont8x8 = 0x1112;
+constexpr uint16_t loadFont8x14 = 0x1111;
+constexpr uint8_t fontBlock = 0;
 constexpr uint16_t displayBits = 0x30;          // equipment bits 4-5
 constexpr uint16_t monochromeDisplay = 0x30;    // 11b: 80x25 monochrome
 constexpr uint16_t monoPageSegment = 0xB000;
@@ -28,12 +32,25 @@ bool monochromeAdapter() {
 
 uint8_t videoMode() { return dos::farByte(dos::biosDataSegment, videoModeOffset); }
 
-// INT 10h AH=00h. Some BIOSes lose BP and SI/DI across video calls.
+// INT 10h AH=00h, AL the mode (AH must be 0, so the whole of AX is passed).
+// Some BIOSes lose BP and SI/DI across video calls.
 void setVideoMode(uint8_t mode) {
+    uint16_t ax = mode;
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(mode)
+                 : "+a"(ax)
                  :
                  : "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+}
+
+uint16_t textLayout() { return dos::farWord(dos::biosDataSegment, textLayoutOffset); }
+
+void loadRomFont(uint8_t height) {
+    uint16_t function = height == 8 ? loadFont8x8 : height == 14 ? loadFont8x14 : 0;
+    if (function == 0) return;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(function)
+                 : "b"(fontBlock)
+                 : "ecx", "edx", "esi", "edi", "cc", "memory");
 }
 
 uint16_t cursorShape() { return dos::farWord(dos::biosDataSegment, cursorShapeOffset); }

@@ -28,6 +28,4 @@ void* memmove(void* dst, const void* src, size_t n) {
     return dst;
 }
 
-void __cxa_pure_virtual() {}
-
 }

@@ -3,7 +3,10 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_BYTES = 1024;  /* 256 bytes measured in use under DOSBox; the rest for BIOS and resident handlers */
+/* 270 bytes measured in use at the deepest under DOSBox (bench/dos_stack_depth.py: help
+   over a detail screen of bell bytes, tones sounding); the rest, more than that again,
+   for a real BIOS and for resident handlers that run on the interrupted stack. */
+STACK_BYTES = 576;
 
 SECTIONS
 {

@@ -9,12 +9,12 @@
     .equ channel2SquareWave, 0xB6   // channel 2, low then high byte, mode 3
     .equ speakerPort, 0x61
     .equ speakerBits, 0x03          // bit 0 gate to channel 2, bit 1 speaker data
-    .equ queueMask, 7               // 8 entries of 4 bytes: divisor, ticks
+    .equ queueMask, 1               // 2 entries of 4 bytes (divisor, ticks): one tone waits
 
     .section .data.toneQueue, "aw"
     .globl toneQueue, toneHead, toneTail, toneTicksLeft, oldTimerVector
     .balign 4
-toneQueue:      .fill 8, 4, 0
+toneQueue:      .fill queueMask + 1, 4, 0
 oldTimerVector: .long 0
 toneHead:       .byte 0
 toneTail:       .byte 0

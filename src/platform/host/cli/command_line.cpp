@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/host/cli/messages.h"
 #include "platform/host/pc/key_names.h"
+#include "platform/host/pc/machines.h"
 
 #ifndef SLINGER_VERSION
 #define SLINGER_VERSION "0"
@@ -19,7 +21,7 @@ bool takeValue(int argc, char** argv, int& i, const std::string& option, std::st
         return true;
     }
     if (i + 1 >= argc) {
-        error = "option '" + option + "' needs a value";
+        error = "option " + quoted(option) + " needs a value";
         return false;
     }
     value = argv[++i];
@@ -37,6 +39,35 @@ std::optional<uint16_t> parseHexWord(const std::string& text) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
     }
     return static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+struct NamedTables {
+    const char* name;
+    ListTables tables;
+};
+constexpr NamedTables listTableNames[] = {{"blocks", ListTables::blocks}, {"programs", ListTables::programs}};
+
+bool parseListTables(const std::string& value, ListTables& tables) {
+    for (const NamedTables& t : listTableNames) {
+        if (value == t.name) {
+            tables = t.tables;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+bool knownMachine(const std::string& name) {
+    for (const std::string& n : machineNames()) {
+        if (n == name) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,6 +98,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             line.attributes = true;
         } else if (arg == "--list") {
             line.list = true;
+        } else if (arg.compare(0, 7, "--list=") == 0) {
+            line.list = true;
+            if (!parseListTables(arg.substr(7), line.listTables)) {
+                error = "invalid --list value " + quoted(arg.substr(7)) + " (expected blocks or programs)";
+                return false;
+            }
+        } else if (arg == "--json") {
+            line.json = true;
         } else if (isOption(arg, "--machine")) {
             if (!takeValue(argc, argv, i, "--machine", line.machine, error)) return false;
             machineGiven = true;
@@ -77,7 +116,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             if (!takeValue(argc, argv, i, "--lol", value, error)) return false;
             line.lol = parseSegmentOffset(value);
             if (!line.lol) {
-                error = "invalid --lol value '" + value + "' (expected SEG:OFF in hexadecimal, e.g. 0070:0026)";
+                error = "invalid --lol value " + quoted(value) + " (expected SEG:OFF in hexadecimal, e.g. 0070:0026)";
                 return false;
             }
         } else if (isOption(arg, "--keys")) {
@@ -85,17 +124,25 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             std::string bad;
             auto keys = keys::parseKeyList(value, bad);
             if (!keys) {
-                error = "unknown key name '" + bad + "' in --keys";
+                error = "unknown key name " + quoted(bad) + " in --keys; " + keys::acceptedKeyNames();
                 return false;
             }
             line.keys = *keys;
         } else {
-            error = "unknown option '" + arg + "'";
+            error = "unknown option " + quoted(arg);
             return false;
         }
     }
     if (line.image && machineGiven) {
         error = "--image and --machine exclude each other";
+        return false;
+    }
+    if (machineGiven && !knownMachine(line.machine)) {
+        error = "unknown machine " + quoted(line.machine) + "; the machines are: " + joined(machineNames());
+        return false;
+    }
+    if (int(line.list) + int(line.json) + int(line.screens) > 1) {
+        error = "--list, --json and --screens exclude each other";
         return false;
     }
     if (line.attributes && !line.screens) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/cli/listing.h"
 #include "platform/host/pc/segment_offset.h"
 
 struct CommandLine {
@@ -15,12 +16,15 @@ struct CommandLine {
     bool screens = false;
     bool attributes = false;
     bool list = false;
+    ListTables listTables = ListTables::both;  // --list=blocks, --list=programs
+    bool json = false;
     bool help = false;
     bool version = false;
     std::vector<uint16_t> keys;
 };
 
-// False with a message for a usage error (exit status 2).
+// False with a message for a usage error (exit status 2); values from outside are quoted
+// with their control bytes escaped.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
 std::optional<SegmentOffset> parseSegmentOffset(const std::string& text);
 std::string usageText();

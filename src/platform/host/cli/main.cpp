@@ -1,50 +1,115 @@
 // slingerpotvast: the DOS resident-program lister on a simulated PC.
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/host/cli/batch_screens.h"
+#include "platform/host/cli/checked_output.h"
 #include "platform/host/cli/command_line.h"
-#include "platform/host/pc/image_file.h"
-#include "platform/host/pc/key_names.h"
+#include "platform/host/cli/image_report.h"
+#include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
+#include "platform/host/cli/messages.h"
+#include "platform/host/pc/image_file.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
 #include "platform/host/terminal/terminal.h"
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr int failureStatus = 1;
+
+void warn(const std::string& what) { std::cerr << programName << ": " << what << '\n'; }
+
+// Ends a run that printed to standard output: a failed write turns any status into 1.
+int finish(CheckedOutput& output, int status) {
+    std::string error;
+    if (output.finish(error)) return status;
+    warn(error);
+    return failureStatus;
+}
+
+bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
+    const std::string& path = *line.image;
+    std::string name = path == standardInputName ? "standard input" : quoted(path);
+    load.onWait = [&](const std::string& waitingFor) { warn(name + ": " + waitingFor + " (Ctrl+C ends)"); };
+    std::string error;
+    if (!loadImageFile(path, line.lol, pc, error, load)) {
+        warn(name + ": " + error);
+        return false;
+    }
+    if (load.bytes < conventionalMemoryBytes) {
+        warn(name + ": warning: only " + std::to_string(load.bytes) +
+             " bytes, less than the 655360 of conventional memory; addresses past its end read as FFh");
+    }
+    if (load.chosen) {
+        std::vector<size_t> others = otherSoundCandidates(load);
+        if (!others.empty()) {
+            warn(name + ": warning: " + std::to_string(others.size() + 1) +
+                 " lists of lists lead to a sound chain; using " +
+                 segmentOffsetText(load.candidates[*load.chosen].address) + " (--lol chooses another)");
+        }
+    }
+    return true;
+}
+
+// The terminal reads keys from standard input: after an image came through it, take
+// the keyboard from the controlling terminal instead.
+void keyboardFromTerminal() {
+    int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) return;  // the terminal then refuses as for any input that is not a terminal
+    ::dup2(tty, STDIN_FILENO);
+    ::close(tty);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, line, error)) {
-        std::cerr << "slingerpotvast: " << error << "\nTry 'slingerpotvast --help' for more information.\n";
-        return 2;
+        std::cerr << usageErrorText(error);
+        return usageStatus;
     }
-    if (line.help) {
-        std::cout << usageText();
-        return 0;
-    }
-    if (line.version) {
-        std::cout << versionText();
-        return 0;
+    CheckedOutput output(STDOUT_FILENO);
+    std::ostream out(&output);
+    if (line.help || line.version) {
+        out << (line.help ? usageText() : versionText());
+        return finish(output, 0);
     }
 
     SimulatedPc pc;
     pc.setMonochrome(line.mono);
+    ImageLoad load;
+    ImageSource source;
     if (line.image) {
-        if (!loadImageFile(*line.image, line.lol, pc, error)) {
-            std::cerr << "slingerpotvast: " << error << "\n";
-            return 1;
-        }
-    } else if (!buildMachine(line.machine, pc)) {
-        std::cerr << "slingerpotvast: unknown machine '" << line.machine << "'\n";
-        return 2;
+        if (!loadImage(line, pc, load)) return failureStatus;
+        source.file = line.image;
+        source.load = &load;
+    } else {
+        buildMachine(line.machine, pc);  // the name was checked with the options
+        source.machine = line.machine;
+        if (line.lol) pc.setListOfLists(line.lol->segment, line.lol->offset);
     }
-    if (line.lol && !line.image) pc.setListOfLists(line.lol->segment, line.lol->offset);
+    source.lolGiven = line.lol.has_value();
 
-    if (line.list) return printListing(pc, std::cout, std::cerr);
-    if (line.screens) return runScreens(pc, std::cout, line.keys, line.attributes);
+    if (line.list || line.json) {
+        ImageReport report = gatherReport(pc, source);
+        int status = 0;
+        if (line.json) {
+            printJsonReport(report, source, out);
+        } else {
+            status = printListing(report, line.listTables, out, std::cerr);
+        }
+        return finish(output, status);
+    }
+    if (line.screens) return finish(output, runScreens(pc, out, line.keys, line.attributes));
+    if (line.image && *line.image == standardInputName) keyboardFromTerminal();
     return runInTerminal(pc);
 }

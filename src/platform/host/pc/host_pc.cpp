@@ -24,6 +24,8 @@ uint16_t cellsOnPage(uint16_t cell, uint16_t count) {
 bool monochromeAdapter() { return machine().monochrome(); }
 uint8_t videoMode() { return machine().mode(); }
 void setVideoMode(uint8_t mode) { machine().setMode(mode); }
+uint16_t textLayout() { return machine().textLayout(); }
+void loadRomFont(uint8_t height) { machine().loadRomFont(height); }
 uint16_t cursorShape() { return machine().cursorShape(); }
 void setCursorShape(uint16_t shape) { machine().setCursorShape(shape); }
 void setCursorPosition(uint8_t row0, uint8_t column0) { machine().setHardwareCursor(row0, column0); }
@@ -73,7 +75,7 @@ uint8_t byteAtB000() { return machine().readLinear(SimulatedPc::monoPageLinear);
 bool keyWaiting() { return machine().keyWaiting(); }
 uint16_t readKey() { return machine().readKey(); }
 uint16_t tickCount() { return machine().tickCount(); }
-bool queueTone(uint16_t divisor, uint8_t ticks) { return machine().queueTone(divisor, ticks); }
+void queueTone(uint16_t divisor, uint8_t ticks) { machine().queueTone(divisor, ticks); }
 bool tonesPending() { return machine().tonesPending(); }
 void restoreSound() { machine().restoreSound(); }
 void exitProgram(uint8_t code) { machine().exitProgram(code); }

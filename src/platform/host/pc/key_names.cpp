@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace keys {
 
@@ -35,10 +36,22 @@ constexpr int namedFunctionKeys = 10;  // F11 and F12 are named above, without m
 constexpr uint8_t controlBase = 0x40;   // Ctrl+A is 01h
 constexpr uint8_t ctrlBackslashCode = 0x1C;
 
+// Names are matched without regard to case ("esc", "f1", "ctrl+c"); a name of one
+// character is that character, so "a" and "A" stay two keys.
+bool sameName(const std::string& s, size_t from, size_t count, const char* name) {
+    size_t length = std::char_traits<char>::length(name);
+    if (count != length || from + count > s.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[from + i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
 bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
-    std::string p(prefix);
-    if (s.size() <= p.size() || s.compare(0, p.size(), p) != 0) return false;
-    rest = s.substr(p.size());
+    size_t length = std::char_traits<char>::length(prefix);
+    if (s.size() <= length || !sameName(s, 0, length, prefix)) return false;
+    rest = s.substr(length);
     return true;
 }
 
@@ -47,7 +60,7 @@ bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
 std::optional<uint16_t> parseKeyName(const std::string& name) {
     if (name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F) return typedKeyWord(static_cast<uint8_t>(name[0]));
     for (const NamedKey& key : namedKeys) {
-        if (name == key.name) return key.word;
+        if (sameName(name, 0, name.size(), key.name)) return key.word;
     }
     std::string rest;
     for (const FunctionKeyPrefix& f : functionKeyPrefixes) {
@@ -88,6 +101,14 @@ std::optional<std::vector<uint16_t>> parseKeyList(const std::string& list, std::
         start = comma + 1;
     }
     return out;
+}
+
+std::string acceptedKeyNames() {
+    std::string names = "a key is one printable character (a, A, 1, ...)";
+    for (const NamedKey& key : namedKeys) names += std::string(", ") + key.name;
+    return names + ", F1..F10, Shift+F1..F10, Ctrl+F1..F10, Alt+F1..F10, Ctrl+A..Ctrl+Z, Ctrl+\\, "
+                   "Alt+A..Alt+Z, Alt+0..Alt+9 or 0xNN (a character code); names longer than one "
+                   "character are not case-sensitive";
 }
 
 }  // namespace keys

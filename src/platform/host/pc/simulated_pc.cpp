@@ -17,6 +17,14 @@ uint64_t monotonicNs() {
 }
 
 constexpr uint16_t blankCell = 0x0720;
+constexpr uint8_t monoMode = 7;
+constexpr uint16_t colourCursorShape = 0x0607;
+constexpr uint16_t monoCursorShape = 0x0B0C;
+constexpr int colourScanLines = 400;
+constexpr int monoScanLines = 350;
+constexpr int modeRows = 25;
+
+uint16_t layoutOf(int rows, int height) { return static_cast<uint16_t>(height << 8 | (rows - 1)); }
 
 }  // namespace
 
@@ -40,7 +48,8 @@ void SimulatedPc::setImage(std::vector<uint8_t> image) {
 
 void SimulatedPc::setMonochrome(bool mono) {
     mono_ = mono;
-    mode_ = mono ? 7 : 3;
+    mode_ = mono ? monoMode : 3;
+    textLayout_ = layoutOf(modeRows, (mono ? monoScanLines : colourScanLines) / modeRows);
 }
 
 void SimulatedPc::setListOfLists(uint16_t segment, uint16_t offset) {
@@ -61,6 +70,15 @@ uint8_t SimulatedPc::pastImage(uint32_t linear) const {
 void SimulatedPc::setMode(uint8_t mode) {
     mode_ = mode;
     for (auto& cell : page_) cell = blankCell;
+    bool mono = mode == monoMode;
+    cursorShape_ = mono ? monoCursorShape : colourCursorShape;
+    textLayout_ = layoutOf(modeRows, (mono ? monoScanLines : colourScanLines) / modeRows);
+}
+
+void SimulatedPc::loadRomFont(uint8_t height) {
+    if (height != 8 && height != 14) return;
+    int lines = mode_ == monoMode ? monoScanLines : colourScanLines;
+    textLayout_ = layoutOf(lines / height, height);
 }
 
 std::string SimulatedPc::rowText(int row1) const {
@@ -139,21 +157,17 @@ uint16_t SimulatedPc::tickCount() {
     return static_cast<uint16_t>(now() & 0xFFFF);
 }
 
-bool SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
+void SimulatedPc::queueTone(uint16_t divisor, uint8_t ticks) {
     uint32_t t = now();
     // Tones play one after another, so the log is in order of start: the ones still
     // waiting are at its end, and the last one ends last.
     size_t waiting = 0;
     for (auto tone = tones_.rbegin(); tone != tones_.rend() && tone->startTick > t; ++tone) ++waiting;
     uint32_t end = tones_.empty() ? t : std::max(t, tones_.back().startTick + tones_.back().ticks);
-    if (waiting >= toneQueueCapacity) {
-        clockPolled();
-        return false;
-    }
     watchingClock_ = false;
+    if (waiting >= toneQueueCapacity) return;
     tones_.push_back(Tone{divisor, ticks, end});
     soundRestored_ = false;
-    return true;
 }
 
 bool SimulatedPc::tonesPending() {

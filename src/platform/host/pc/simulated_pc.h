@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t monoWindowBytes = 0x8000;  // B000:0000..B000:7FFF
     static constexpr int idlePollsBeforeKey = 50;  // a flush loop never gets this far
     static constexpr uint32_t subticksPerTick = 8;  // virtual clock: each poll costs 1/8 tick
-    static constexpr size_t toneQueueCapacity = 16;
+    static constexpr size_t toneQueueCapacity = 1;  // tones waiting behind the one sounding
 
     SimulatedPc();
     ~SimulatedPc();
@@ -94,6 +94,13 @@ public:
     bool monochrome() const { return mono_; }
     uint8_t mode() const { return mode_; }
     void setMode(uint8_t mode);
+    // Rows - 1 and character height as the BIOS keeps them at 40:84h; a mode set gives
+    // 25 rows of 16 lines (a VGA's 400) or of 14 on the monochrome adapter (350).
+    uint16_t textLayout() const { return textLayout_; }
+    int textRows() const { return (textLayout_ & 0xFF) + 1; }
+    int characterHeight() const { return textLayout_ >> 8; }
+    void loadRomFont(uint8_t height);  // 8 or 14: the rows that fit the adapter's lines
+    // A mode set resets the cursor shape as the BIOS does (shown, the mode's own lines).
     uint16_t cursorShape() const { return cursorShape_; }
     void setCursorShape(uint16_t shape) { cursorShape_ = shape; }
     bool cursorHidden() const { return (cursorShape_ & 0x2000) != 0; }
@@ -111,6 +118,8 @@ public:
     uint64_t offPageCellAccesses() const { return offPageAccesses_; }
     void countOffPageCellAccess() { ++offPageAccesses_; }
     void setHardwareCursor(int row0, int col0) { cursorRow0_ = row0; cursorColumn0_ = col0; }
+    int hardwareCursorRow() const { return cursorRow0_; }  // 0-based, where DOS goes on
+    int hardwareCursorColumn() const { return cursorColumn0_; }
     // Render the page: 25 rows of UTF-8 glyphs, trailing blanks dropped; attributes as hex.
     std::string screenText() const;
     std::string attributeText() const;
@@ -128,7 +137,7 @@ public:
     uint32_t now() const;  // ticks since start (virtual or real)
 
     // Speaker.
-    bool queueTone(uint16_t divisor, uint8_t ticks);
+    void queueTone(uint16_t divisor, uint8_t ticks);  // dropped when the queue is full
     bool tonesPending();
     void restoreSound() { soundRestored_ = true; }
     bool soundRestored() const { return soundRestored_; }
@@ -151,6 +160,7 @@ private:
     bool mono_ = false;
     uint8_t mode_ = 3;
     uint16_t cursorShape_ = 0x0607;
+    uint16_t textLayout_ = 0x1018;
     int cursorRow0_ = 0;
     int cursorColumn0_ = 0;
     uint16_t page_[2000];

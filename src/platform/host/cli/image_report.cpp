@@ -1,0 +1,157 @@
+#include "platform/host/cli/image_report.h"
+
+#include <cstdio>
+
+#include "platform/host/pc/simulated_pc.h"
+#include "scan/chain_reader.h"
+#include "scan/dos_layout.h"
+#include "scan/name_pool.h"
+#include "scan/scan.h"
+#include "scan/segments.h"
+#include "scan/tables.h"
+
+namespace {
+
+std::string bytesAt(uint16_t segment, uint16_t offset, uint16_t count) {
+    std::string out;
+    for (uint16_t i = 0; i < count; ++i) {
+        out += static_cast<char>(readMemoryByte(segment, static_cast<uint16_t>(offset + i)));
+    }
+    return out;
+}
+
+std::string pooledName(NameRef name) { return std::string(nameBytes(name), name.length); }
+
+// The strings the detail screen walks, all of them (the screen shows the first 16).
+std::vector<std::string> environmentStrings(uint16_t segment) {
+    std::vector<std::string> strings;
+    EnvironmentCursor cursor(segment);
+    while (cursor.nextString()) {
+        std::string s;
+        for (uint8_t b; (b = cursor.nextByte()) != 0;) s += static_cast<char>(b);
+        strings.push_back(s);
+    }
+    return strings;
+}
+
+std::string commandTail(uint16_t psp) {
+    std::string tail;
+    TailCursor cursor(psp);
+    for (uint8_t b; (b = cursor.next()) != 0;) tail += static_cast<char>(b);
+    return tail;
+}
+
+std::string byteHex(uint8_t value) { return hex4(value).substr(2); }
+
+// Why the scan gave up, found by walking as it walks: its first block, or the first block
+// that lies past the image's end (a short dump), or the 100 blocks without a 5Ah.
+ChainError explainChainError(ChainEnd end, uint32_t imageBytes) {
+    ChainCursor first = firstChainBlock();
+    ChainCursor block = first;
+    for (int16_t b = 1; b <= MAX_BLOCKS; ++b, block.next()) {
+        uint32_t linear = uint32_t{block.segment()} * paragraphBytes;
+        if (linear + paragraphBytes > imageBytes) {
+            return {end == ChainEnd::firstNotM ? "first-block-signature" : "no-last-block",
+                    "the image ends at byte " + std::to_string(imageBytes) + " and the chain runs past it: block " +
+                        std::to_string(b) + ", the MCB at " + hex4(block.segment()) + "h, would lie at byte " +
+                        std::to_string(linear)};
+        }
+        if (end == ChainEnd::firstNotM || block.isLast()) break;
+    }
+    if (end == ChainEnd::firstNotM) {
+        return {"first-block-signature", "the first MCB at " + hex4(first.segment()) + "h has signature " +
+                                             byteHex(first.signature()) + "h, not 4Dh"};
+    }
+    return {"no-last-block",
+            "no last block (5Ah) within " + std::to_string(MAX_BLOCKS) + " blocks from " + hex4(first.segment()) + "h"};
+}
+
+}  // namespace
+
+std::string hex4(uint16_t value) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+std::string segmentOffsetText(SegmentOffset address) { return hex4(address.segment) + ":" + hex4(address.offset); }
+
+std::string nulHeaderText(const ListOfListsCandidate& c) {
+    uint32_t offset = uint32_t{c.address.offset} + nulHeaderDistance(c.layout);
+    if (offset > 0xFFFF) return segmentOffsetText(listOfListsAt(c.nulHeader));
+    return segmentOffsetText(SegmentOffset{c.address.segment, static_cast<uint16_t>(offset)});
+}
+
+ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
+    ImageReport report;
+    report.listOfLists = {pc.lolSegment(), pc.lolOffset()};
+    report.load = source.load;
+    report.listOfListsFrom = source.lolGiven ? "given" : source.file ? "searched" : "built-in machine";
+    report.imageBytes = static_cast<uint32_t>(pc.image().size());
+    report.firstMcb = firstChainBlock().segment();
+    clearTables();
+    ChainEnd end = scanMemory();
+    if (end == ChainEnd::tooLong) {
+        report.chainError = ChainError{"too-long", "more than " + std::to_string(MAX_BLOCKS) + " blocks from " +
+                                                       hex4(report.firstMcb) + "h, sound up to its last block (5Ah)"};
+        report.refusal = "too-many-programs";  // what the run shows
+        return report;
+    }
+    // The walks here see the upper memory linked as the scan's walk saw it.
+    linkUpperMemory();
+    if (end != ChainEnd::lastBlock) {
+        report.chainError = explainChainError(end, report.imageBytes);
+        restoreUpperMemoryLink();
+        return report;
+    }
+    // The rows hold no MCB segment: follow the chain again the way the walk did.
+    ChainCursor mcb = firstChainBlock();
+    for (int16_t b = 1; b <= blockCount; ++b, mcb.next()) {
+        const MemoryBlock& row = blockTable[b];
+        report.blocks.push_back({mcb.segment(), mcb.signature(), toSegment(row.ownerSegment), row.sizeBytes,
+                                 toSegment(row.environmentSegment), bytesAt(mcb.segment(), mcbNameOffset, mcbNameLength),
+                                 pooledName(row.name)});
+    }
+    restoreUpperMemoryLink();
+    for (int16_t p = 1; p <= programCount; ++p) {
+        const ProgramEntry& entry = programTable[p];
+        ProgramReport program;
+        if (static_cast<size_t>(p) <= lettersOffered) program.letter = static_cast<char>('A' + p - 1);
+        program.psp = toSegment(entry.pspSegment);
+        program.environment = toSegment(entry.environmentSegment);
+        program.sizeBytes = entry.sizeBytes;
+        program.name = pooledName(entry.name);
+        program.environmentStrings = environmentStrings(program.environment);
+        program.commandTail = commandTail(program.psp);
+        report.programs.push_back(program);
+    }
+    if (report.programs.size() > lettersOffered) report.refusal = "too-many-programs";
+    if (report.programs.empty()) report.refusal = "no-programs";
+    return report;
+}
+
+std::vector<size_t> otherSoundCandidates(const ImageLoad& load) {
+    std::vector<size_t> others;
+    for (size_t i = 0; i < load.candidates.size(); ++i) {
+        if (load.chosen != i && load.candidates[i].chainEnds) others.push_back(i);
+    }
+    return others;
+}
+
+std::string describeListOfLists(const ImageReport& report) {
+    std::string text = segmentOffsetText(report.listOfLists);
+    if (report.listOfListsFrom != "searched" || report.load == nullptr || !report.load->chosen) {
+        return text + ", " + (report.listOfListsFrom == "given" ? "given with --lol" : "set by the built-in machine");
+    }
+    const ImageLoad& load = *report.load;
+    const ListOfListsCandidate& chosen = load.candidates[*load.chosen];
+    text += ", found through the NUL device header at " + nulHeaderText(chosen) + " (" +
+            dosLayoutName(chosen.layout) + " layout)";
+    std::vector<size_t> others = otherSoundCandidates(load);
+    if (!others.empty()) {
+        text += "; " + std::to_string(others.size()) + (others.size() == 1 ? " other candidate leads" : " other candidates lead") +
+                " to a sound chain:";
+        for (size_t i : others) text += " " + segmentOffsetText(load.candidates[i].address);
+    }
+    return text;
+}

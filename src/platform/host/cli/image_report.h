@@ -1,0 +1,76 @@
+#pragma once
+// Everything the program knows about one image, gathered once for --list and --json:
+// where the list of lists came from, the blocks of the chain, the programs with their
+// environments and command tails, and a chain error or refusal as data.
+//
+// Texts are kept as the raw bytes read from memory; the printers render them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/pc/image_file.h"
+
+class SimulatedPc;
+
+// Where the image and its list of lists came from.
+struct ImageSource {
+    std::string machine;              // a built-in machine, or empty
+    std::optional<std::string> file;  // --image FILE ("-" for standard input)
+    const ImageLoad* load = nullptr;  // what loading the file found, when a file
+    bool lolGiven = false;            // --lol
+};
+
+struct BlockReport {
+    uint16_t mcb = 0;
+    uint8_t signature = 0;
+    uint16_t owner = 0;
+    int32_t sizeBytes = 0;
+    uint16_t environment = 0;
+    std::string mcbName;  // the 8 bytes at MCB+08h (DOS 4 and later: the owner's name)
+    std::string name;     // as the scan named the block
+};
+
+struct ProgramReport {
+    std::optional<char> letter;  // A..P; none past the 16th
+    uint16_t psp = 0;
+    uint16_t environment = 0;
+    int32_t sizeBytes = 0;
+    std::string name;
+    std::vector<std::string> environmentStrings;  // as the detail screen walks them, all of them
+    std::string commandTail;                      // from 81h up to 00h or 0Dh (at most to FFh)
+};
+
+struct ChainError {
+    std::string kind;    // "first-block-signature", "no-last-block", or "too-long" for a sound
+                         // chain longer than the scan's table (the run refuses it as too many)
+    std::string reason;  // one sentence, as --list prints it
+};
+
+struct ImageReport {
+    SegmentOffset listOfLists{};
+    std::string listOfListsFrom;  // "given", "built-in machine", "searched"
+    const ImageLoad* load = nullptr;
+    uint32_t imageBytes = 0;
+    uint16_t firstMcb = 0;
+    std::vector<BlockReport> blocks;
+    std::vector<ProgramReport> programs;
+    std::optional<ChainError> chainError;
+    std::optional<std::string> refusal;  // "too-many-programs" or "no-programs"
+};
+
+constexpr size_t lettersOffered = 16;  // A..P, as the overview
+
+// Runs the scan on pc (the current PC, virtual clock) and reads what the screens read.
+ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source);
+
+// "0116:0026, found through the NUL device header at 0116:0048 (DOS 3.1 and later
+// layout); 1 other candidate leads to a sound chain: 0200:0026" and the like.
+std::string describeListOfLists(const ImageReport& report);
+// The other candidates whose chain reaches its last block (the chosen one left out).
+std::vector<size_t> otherSoundCandidates(const ImageLoad& load);
+
+std::string hex4(uint16_t value);
+std::string segmentOffsetText(SegmentOffset address);
+// The NUL header in the candidate's own segment (0116:0048 for a list at 0116:0026).
+std::string nulHeaderText(const ListOfListsCandidate& c);
