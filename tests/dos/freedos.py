@@ -301,6 +301,16 @@ class FreeDos:
         """COMMAND.COM waiting at A:\\> with nothing typed yet."""
         return self.wait_for_screen(at_prompt, timeout, "the DOS prompt")
 
+    def command(self, line, timeout=None):
+        """Type a command at the prompt and wait until it has run and the prompt is back."""
+        echoed = PROMPT + line
+
+        def done(shot):
+            rows = [r for r in range(25) if shot.text(r + 1).rstrip(" \0") == echoed]
+            return bool(rows) and shot.cursor_row > rows[-1] and at_prompt(shot)
+        self.type(line + "\r")
+        return self.wait_for_screen(done, timeout, "%s to run" % line)
+
     def screendump(self, path):
         """A PPM of what the display shows."""
         self.qmp.command("screendump", filename=str(Path(path).resolve()))

@@ -3,9 +3,11 @@
 
     freedos_suite.py CASE --tools DIR --com SLINGER.COM --host slingerpotvast
 
-Every case boots its own machine, dumps memory at the prompt, runs SLINGER,
-dumps memory while it runs (the host build must show the same screens on that
-dump) and again at the prompt afterwards (the machine must be as it was).
+Every case boots its own machine, runs one harmless program (FreeCOM settles its
+memory after the first), dumps memory at the prompt, runs SLINGER, dumps memory
+while it runs (the host build must show the same screens on that dump, but for
+SLINGER's own row) and again at the prompt afterwards (the machine must be as it
+was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
 Without the FreeDOS files the case says so in one line and counts as skipped.
 """
 import argparse
@@ -15,8 +17,9 @@ import sys
 from pathlib import Path
 
 import freedos as fd
-from dos_suite import Failure, check, check_like_host, row_with, show
-from freedos_memory import NO_UPPER_CHAIN, MachineState, read_chain
+import dump_compare
+from dos_suite import LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
+from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -27,6 +30,8 @@ UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
 UMBSTATE = "UMBSTATE.COM"
 SHELL_MCB_NAME = b"COMMAND"
+PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
+SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -64,12 +69,12 @@ def programs_in_chain(memory):
     blocks = chain.blocks
     order = []
     for block in blocks:
-        at = block.owner * 16
-        if block.owner and block.owner not in order and memory[at:at + 2] == b"\xcd\x20":
+        at = block.owner * PARAGRAPH
+        if block.owner and block.owner not in order and memory[at:at + 2] == PSP_SIGNATURE:
             order.append(block.owner)
     sizes = {psp: chain.owned_bytes(psp) for psp in order}
     if blocks[-1].owner in sizes:
-        sizes[blocks[-1].owner] -= 16
+        sizes[blocks[-1].owner] -= PARAGRAPH
     return [(psp, sizes[psp]) for psp in order], chain
 
 
@@ -90,14 +95,19 @@ class Run:
     def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
         files = dict(files)
         files["SLINGER.COM"] = args.com
+        files[UMBSTATE] = Path(args.tools) / UMBSTATE
         self.args = args
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
         self.screens = []
+        self.break_echo = False
 
     def __enter__(self):
         self.dos.start()
         self.dos.wait_for_prompt()
+        # FreeCOM rearranges its blocks after the first program run from the prompt
+        # when upper memory is there; a program that changes nothing goes first.
+        self.dos.command(SETTLE_COMMAND)
         self.before = self.dos.dump()
         return self
 
@@ -138,7 +148,7 @@ class Run:
         host = self.screens[index]
         skip = self.skip_rows(index)
         try:
-            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip), what=what)
+            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip, self.break_echo), what=what)
         except TimeoutError as timeout:
             shot = self.dos.screen()
             check_like_host(shot, host, what, skip_rows=skip)
@@ -153,8 +163,13 @@ class Run:
         return final
 
 
-def matches_host(shot, host, skip_rows):
+def matches_host(shot, host, skip_rows, break_echo=False):
+    """The host's screen, but for skip_rows; with break_echo the "^C" that DOS writes over
+    the start of the top row, when it meets a pending Ctrl+Break in a call the program
+    makes and the program goes on, is allowed for."""
     text, attributes = shot.screen_text(), shot.attribute_rows()
+    if break_echo and text[0].startswith(BREAK_ECHO) and text[0][2:] == host.rows[0][2:]:
+        text[0] = host.rows[0]
     return all(text[r] == host.rows[r] and attributes[r] == host.attributes[r]
                for r in range(25) if r + 1 not in skip_rows)
 
@@ -227,15 +242,10 @@ def case_high(args, linked):
     keys = ["Space", "D", "Esc", "Esc"]
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
     files[UPPER] = Path(args.tools) / "UPPER.COM"
-    files[UMBLINK] = Path(args.tools) / "UMBLINK.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
     if linked:
+        files[UMBLINK] = Path(args.tools) / UMBLINK
         autoexec += "A:\\%s\n" % UMBLINK
-    # FreeCOM reloads its transient part after each program it ran; after LH that part
-    # lands in upper memory, after any other program where the link state puts it. One
-    # more program lets it settle, so the state before the run is the one the run meets.
-    files[UMBSTATE] = Path(args.tools) / UMBSTATE
-    autoexec += "A:\\%s\n" % UMBSTATE
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
         check(chain.first_upper != NO_UPPER_CHAIN, "no upper memory chain at the prompt")
@@ -301,12 +311,13 @@ def case_break(args, key_name, screen):
         for i in range(len(to_screen)):
             run.press(i, "%s screen" % screen)
         run.dos.send_keys(BREAK_KEYS[key_name])
+        run.break_echo = key_name == "break"
         if screen != "start":
             run.dos.send_keys(KEYS[probe[0]])
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
-        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip, run.break_echo) or fd.at_prompt(s),
                                        what="the program going on, or the prompt")
         left_behind = None
         if fd.at_prompt(seen):
@@ -320,10 +331,11 @@ def case_break(args, key_name, screen):
             for i in range(probed, len(keys) - 1):
                 run.press(i, "leaving the program")
             run.dos.send_keys("esc")
-            run.finish(break_echo=key_name == "break")
+            run.finish(break_echo=run.break_echo)
         # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
         # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
         run.before = run.dos.dump()
+        run.break_echo = False
         run.dos.type(" SLINGER\r")
         run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
                                 what="the start screen of a second run")
@@ -360,7 +372,59 @@ def case_many(args, tsrs, refused):
         run.finish()
 
 
+CONVENTIONAL_END = 0xA0000                     # the EBDA below it is compared too
+DOS_OWNER = 8
+ENVIRONMENT_ALLOWANCE = 512                    # the copy of the environment DOS makes first
+
+
+def case_low_memory(args):
+    """HOG.COM leaves only a few KB free: SLINGER refuses in one line and not a byte
+    outside the memory it was given changes, the MCB chain and the BIOS's extended
+    data area past it included; with enough it runs."""
+    problems = []
+    loadable = Path(args.com).stat().st_size + 0x100
+    files = tsr_files(args, PLAIN_FILES)
+    files["HOG.COM"] = Path(args.tools) / "HOG.COM"
+    for kilobytes, enough in LOW_MEMORY_RUNS:
+        what = "%d KB free" % kilobytes
+        with Run(args, files, "%s %s\nA:\\HOG.COM %d\n" % (ALPHA, ALPHA_TAIL, kilobytes)) as run:
+            largest = max(size for _, owner, size in dump_compare.blocks(run.before) if owner == 0)
+            if largest * 16 < loadable + ENVIRONMENT_ALLOWANCE:
+                # Too little for the file itself: the kernel then reads it whole past the
+                # end of the block (task.c), or FreeCOM has no room left to say it cannot.
+                print("%s: only %d bytes in one block, less than the file needs; not run"
+                      % (what, largest * 16))
+                continue
+            if enough:
+                run.start(["Space", "Esc"])
+                overview = run.press(0, "overview with %s" % what)
+                check(row_with(overview, SLINGER), "%s: SLINGER not listed\n%s" % (what, show(overview)))
+                run.dos.send_keys("esc")
+                run.finish()
+                continue
+            run.dos.type("SLINGER\r")
+            try:
+                run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and fd.at_prompt(s),
+                                        what="the refusal and the prompt")
+            except TimeoutError as timeout:
+                problems.append("%s: %s" % (what, timeout))
+                continue
+            after = run.dos.dump()
+            # What DOS (its buffers and file tables) and the shell keep changing themselves.
+            skip = dump_compare.owners_named(run.before, "COMMAND") | {DOS_OWNER}
+            chain, changed = dump_compare.differences(run.before, after, skip, CONVENTIONAL_END, skip_free=True)
+            if changed:
+                problems.append("%s: bytes outside the program's block changed at %s; chain %s"
+                                % (what, " ".join("%05X" % a for a in changed), dump_compare.describe(chain)))
+            try:
+                check_intact(run.before, after)
+            except Failure as failure:
+                problems.append("%s: %s" % (what, failure))
+    check(not problems, "\n  ".join([""] + problems))
+
+
 CASES = {
+    "low_memory": case_low_memory,
     "plain": case_plain,
     "high": lambda args: case_high(args, linked=False),
     "high-linked": lambda args: case_high(args, linked=True),
