@@ -116,16 +116,15 @@ class Run:
     def start(self, host_keys):
         """SLINGER from the prompt up to its start screen; the host is asked for the same run."""
         self.dos.type("SLINGER\r")
-        start = self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
-                                         what="the start screen")
+        self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, what="the start screen")
         self.running = self.dos.dump()
         image = self.dos.folder / "running.bin"
         image.write_bytes(self.running)
         self.screens = host_screens(self.args.host, str(image), host_keys)
         check(self.screens, "the host showed no screen")
         self.host_keys = host_keys
-        self.check_screen(start, 0, "start screen")
-        return start
+        # The dump's memory is what the scan reads, whether or not the box was complete.
+        return self.expect(0, "the start screen")
 
     def skip_rows(self, index):
         """The running program's own row: the host's dump has the same program there, but
@@ -133,9 +132,6 @@ class Run:
         rows = overview_rows(self.screens[index].rows)
         own = [i for i, (_, name, _) in enumerate(rows) if name == SLINGER]
         return (6 + own[0],) if own else ()
-
-    def check_screen(self, shot, index, what):
-        check_like_host(shot, self.screens[index], what, skip_rows=self.skip_rows(index))
 
     def press(self, index, what):
         """Type host key index and wait for the host's next screen; the screen."""
