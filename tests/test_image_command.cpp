@@ -185,6 +185,15 @@ TEST_F(ImageCommand, StandardInputGivesTheSameListAsTheFile) {
     EXPECT_EQ(fromPipe.err, "");
 }
 
+TEST_F(ImageCommand, AKeyboardOnStandardInputIsNotReadAsAnImage) {
+    // script(1) gives the program a terminal as its standard input.
+    Outcome o = dir_.shell("script -qec \"$SLINGER --list --image -\" /dev/null </dev/null");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("slingerpotvast: standard input: is a terminal; pipe a memory image into it"),
+              std::string::npos)
+        << o.out << o.err;
+}
+
 // Polls a file until it holds `what`, for at most `seconds`.
 bool fileComesToHold(const std::string& path, const std::string& what, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {

@@ -82,7 +82,7 @@ def check_state_kept(run, adapter):
     before = d.parse_state(run.read("BEFORE.BIN"))
     after = d.parse_state(run.read("AFTER.BIN"))
     check(before.vectors == after.vectors,
-          "interrupt vectors 08h/09h/16h/1Ch changed: %s -> %s" % (before.vectors, after.vectors))
+          "interrupt vectors 08h/09h/16h/1Ch/1Bh changed: %s -> %s" % (before.vectors, after.vectors))
     check(before.mode == after.mode, "video mode %d -> %d" % (before.mode, after.mode))
     check((before.rows, before.character_height) == (after.rows, after.character_height),
           "text mode of %d rows of %d lines came back as %d rows of %d lines"
@@ -376,6 +376,8 @@ def case_held_key(args):
               "the run ended %d ticks after the Esc" % (log.ticks - log.release_tick))
         check(log.tones, "the held key never beeped")
         check_state_kept(run, args.adapter)
+        print("Esc read %d ticks after it was pressed, the run over %d ticks after"
+              % (log.release_read_tick - log.release_tick, log.ticks - log.release_tick))
     finally:
         run.cleanup()
 

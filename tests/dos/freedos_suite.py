@@ -17,7 +17,8 @@ import sys
 from pathlib import Path
 
 import freedos as fd
-from dos_suite import Failure, check, check_like_host, row_with, show
+import dump_compare
+from dos_suite import LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
 from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, read_chain
 from host import host_screens
 
@@ -367,7 +368,59 @@ def case_many(args, tsrs, refused):
         run.finish()
 
 
+CONVENTIONAL_END = 0xA0000                     # the EBDA below it is compared too
+DOS_OWNER = 8
+ENVIRONMENT_ALLOWANCE = 512                    # the copy of the environment DOS makes first
+
+
+def case_low_memory(args):
+    """HOG.COM leaves only a few KB free: SLINGER refuses in one line and not a byte
+    outside the memory it was given changes, the MCB chain and the BIOS's extended
+    data area past it included; with enough it runs."""
+    problems = []
+    loadable = Path(args.com).stat().st_size + 0x100
+    files = tsr_files(args, PLAIN_FILES)
+    files["HOG.COM"] = Path(args.tools) / "HOG.COM"
+    for kilobytes, enough in LOW_MEMORY_RUNS:
+        what = "%d KB free" % kilobytes
+        with Run(args, files, "%s %s\nA:\\HOG.COM %d\n" % (ALPHA, ALPHA_TAIL, kilobytes)) as run:
+            largest = max(size for _, owner, size in dump_compare.blocks(run.before) if owner == 0)
+            if largest * 16 < loadable + ENVIRONMENT_ALLOWANCE:
+                # Too little for the file itself: the kernel then reads it whole past the
+                # end of the block (task.c), or FreeCOM has no room left to say it cannot.
+                print("%s: only %d bytes in one block, less than the file needs; not run"
+                      % (what, largest * 16))
+                continue
+            if enough:
+                run.start(["Space", "Esc"])
+                overview = run.press(0, "overview with %s" % what)
+                check(row_with(overview, SLINGER), "%s: SLINGER not listed\n%s" % (what, show(overview)))
+                run.dos.send_keys("esc")
+                run.finish()
+                continue
+            run.dos.type("SLINGER\r")
+            try:
+                run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and fd.at_prompt(s),
+                                        what="the refusal and the prompt")
+            except TimeoutError as timeout:
+                problems.append("%s: %s" % (what, timeout))
+                continue
+            after = run.dos.dump()
+            # What DOS (its buffers and file tables) and the shell keep changing themselves.
+            skip = dump_compare.owners_named(run.before, "COMMAND") | {DOS_OWNER}
+            chain, changed = dump_compare.differences(run.before, after, skip, CONVENTIONAL_END, skip_free=True)
+            if changed:
+                problems.append("%s: bytes outside the program's block changed at %s; chain %s"
+                                % (what, " ".join("%05X" % a for a in changed), dump_compare.describe(chain)))
+            try:
+                check_intact(run.before, after)
+            except Failure as failure:
+                problems.append("%s: %s" % (what, failure))
+    check(not problems, "\n  ".join([""] + problems))
+
+
 CASES = {
+    "low_memory": case_low_memory,
     "plain": case_plain,
     "high": lambda args: case_high(args, linked=False),
     "high-linked": lambda args: case_high(args, linked=True),

@@ -1,10 +1,11 @@
 #pragma once
 // --list: the scan's tables as tab-separated text for scripts, without any screen.
 //
-// The scan runs on the PC as in a run; it draws nothing and waits for nothing. Output, by
-// default: a comment line "# list of lists ..." naming the list of lists used and how it
-// was found, a header line and one line per memory block, an empty line, a header line
-// and one line per program. --list=blocks or --list=programs prints that table alone, header
+// The scan runs on the PC as in a run (the chain-error lines go to its text page, the
+// five seconds to its clock, which must be the virtual one). Output, by default: a
+// comment line "# list of lists ..." naming the list of lists used and how it was found,
+// a header line and one line per memory block, an empty line, a header line and one
+// line per program. --list=blocks or --list=programs prints that table alone, header
 // line included.
 //
 //   mcb  signature  owner  size  environment  name
