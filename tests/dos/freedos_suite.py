@@ -41,7 +41,6 @@ MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
 MESSAGE_ROW, MESSAGE_COLUMN = 11, 24
 WHITE_ON_BLACK, GREY_ON_BLACK = 0x0F, 0x07
 REFUSAL_SECONDS = 5
-BREAK_ECHO = "^C"
 OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
 TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
@@ -78,15 +77,11 @@ def programs_in_chain(memory):
     return [(psp, sizes[psp]) for psp in order], chain
 
 
-def is_final_prompt(shot, break_echo=False):
-    """After Esc: the screen cleared to light grey, the prompt on the top row; with
-    break_echo it may stand below the "^C" with which DOS answers a Ctrl+Break still
-    pending at the exit call."""
-    text = shot.screen_text()
-    top = 1 if break_echo and text[0] == BREAK_ECHO else 0
-    return text[top] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (top, len(fd.PROMPT)) and \
+def is_final_prompt(shot):
+    """After Esc: the screen cleared to light grey, the prompt on the top row."""
+    return shot.screen_text()[0] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(fd.PROMPT)) and \
         all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
-            for r in range(top + 2, 26) for c in range(1, 81))
+            for r in range(2, 26) for c in range(1, 81))
 
 
 class Run:
@@ -100,7 +95,6 @@ class Run:
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
         self.screens = []
-        self.break_echo = False
 
     def __enter__(self):
         self.dos.start()
@@ -117,16 +111,15 @@ class Run:
     def start(self, host_keys):
         """SLINGER from the prompt up to its start screen; the host is asked for the same run."""
         self.dos.type("SLINGER\r")
-        start = self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
-                                         what="the start screen")
+        self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, what="the start screen")
         self.running = self.dos.dump()
         image = self.dos.folder / "running.bin"
         image.write_bytes(self.running)
         self.screens = host_screens(self.args.host, str(image), host_keys)
         check(self.screens, "the host showed no screen")
         self.host_keys = host_keys
-        self.check_screen(start, 0, "start screen")
-        return start
+        # The dump's memory is what the scan reads, whether or not the box was complete.
+        return self.expect(0, "the start screen")
 
     def skip_rows(self, index):
         """The running program's own row: the host's dump has the same program there, but
@@ -134,9 +127,6 @@ class Run:
         rows = overview_rows(self.screens[index].rows)
         own = [i for i, (_, name, _) in enumerate(rows) if name == SLINGER]
         return (6 + own[0],) if own else ()
-
-    def check_screen(self, shot, index, what):
-        check_like_host(shot, self.screens[index], what, skip_rows=self.skip_rows(index))
 
     def press(self, index, what):
         """Type host key index and wait for the host's next screen; the screen."""
@@ -148,28 +138,23 @@ class Run:
         host = self.screens[index]
         skip = self.skip_rows(index)
         try:
-            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip, self.break_echo), what=what)
+            return self.dos.wait_for_screen(lambda s: matches_host(s, host, skip), what=what)
         except TimeoutError as timeout:
             shot = self.dos.screen()
             check_like_host(shot, host, what, skip_rows=skip)
             raise Failure(str(timeout))
 
-    def finish(self, break_echo=False):
+    def finish(self):
         """Back at the prompt: the screen cleared, and the machine as before the run."""
-        final = self.dos.wait_for_screen(lambda s: is_final_prompt(s, break_echo),
-                                         what="the cleared screen and the prompt")
+        final = self.dos.wait_for_screen(is_final_prompt, what="the cleared screen and the prompt")
         self.after = self.dos.dump()
         check_intact(self.before, self.after)
         return final
 
 
-def matches_host(shot, host, skip_rows, break_echo=False):
-    """The host's screen, but for skip_rows; with break_echo the "^C" that DOS writes over
-    the start of the top row, when it meets a pending Ctrl+Break in a call the program
-    makes and the program goes on, is allowed for."""
+def matches_host(shot, host, skip_rows):
+    """The host's screen, but for skip_rows."""
     text, attributes = shot.screen_text(), shot.attribute_rows()
-    if break_echo and text[0].startswith(BREAK_ECHO) and text[0][2:] == host.rows[0][2:]:
-        text[0] = host.rows[0]
     return all(text[r] == host.rows[r] and attributes[r] == host.attributes[r]
                for r in range(25) if r + 1 not in skip_rows)
 
@@ -311,13 +296,12 @@ def case_break(args, key_name, screen):
         for i in range(len(to_screen)):
             run.press(i, "%s screen" % screen)
         run.dos.send_keys(BREAK_KEYS[key_name])
-        run.break_echo = key_name == "break"
         if screen != "start":
             run.dos.send_keys(KEYS[probe[0]])
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
-        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip, run.break_echo) or fd.at_prompt(s),
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
                                        what="the program going on, or the prompt")
         left_behind = None
         if fd.at_prompt(seen):
@@ -331,11 +315,10 @@ def case_break(args, key_name, screen):
             for i in range(probed, len(keys) - 1):
                 run.press(i, "leaving the program")
             run.dos.send_keys("esc")
-            run.finish(break_echo=run.break_echo)
+            run.finish()
         # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
         # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
         run.before = run.dos.dump()
-        run.break_echo = False
         run.dos.type(" SLINGER\r")
         run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
                                 what="the start screen of a second run")
