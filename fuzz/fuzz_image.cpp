@@ -1,7 +1,7 @@
 // fuzz-image: the host's image loader and list-of-lists search on arbitrary files, then
-// the --list scan of whatever it accepted. The loader must take the file as it is (up to
-// the address space), and a list of lists it finds must name a first MCB that starts
-// with 4Dh or 5Ah; the listing must end with status 0 or 1.
+// the --list scan and the --json report of whatever it accepted. The loader must take the
+// file as it is (up to the address space), and a list of lists it finds must name a first
+// MCB that starts with 4Dh or 5Ah; the listing must end with status 0 or 1.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 
 #include "check.h"
 #include "platform/host/pc/image_file.h"
+#include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_layout.h"
@@ -88,6 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostream err(&nothing);
     int status = printListing(pc, out, err);
     FUZZ_CHECK(status == 0 || status == 1);
+    // The JSON report of the same image: every text must come out as valid UTF-8 (the
+    // library throws otherwise) and every read must stay in the address space.
+    ImageLoad load;
+    SimulatedPc again;
+    FUZZ_CHECK(loadImageFile(path, std::nullopt, again, error, load));
+    ImageSource source;
+    source.file = path;
+    source.load = &load;
+    printJsonReport(gatherReport(again, source), source, out);
+    FUZZ_CHECK(again.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.offPageCellAccesses() == 0);
     return 0;

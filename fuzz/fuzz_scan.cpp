@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installFaultPolicy();
     clearTables();
     initScreen();
-    bool scanned = scanMemory() == ChainEnd::lastBlock;
-    checkScanProperties(scanned);
+    checkScanProperties(scanMemory());
     FUZZ_CHECK(faultCount() == 0);
     FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.offPageCellAccesses() == 0);

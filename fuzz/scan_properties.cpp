@@ -4,9 +4,11 @@
 
 #include "check.h"
 #include "console/text.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/name_pool.h"
+#include "scan/scan.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
 #include "views/views.h"
@@ -20,6 +22,34 @@ uint16_t firstMcb() {
 }
 
 uint16_t nextMcb(uint16_t mcb) { return static_cast<uint16_t>(mcb + readMemoryWord(mcb, mcbSizeOffset) + 1); }
+
+// From mcb on, 'M' block by 'M' block upwards in memory to a 'Z' block; false at any
+// other signature or when a step goes back or wraps past FFFFh first.
+bool reachesLastBlockUpwards(uint16_t mcb) {
+    for (uint8_t signature; (signature = readMemoryByte(mcb, mcbSignatureOffset)) != lastBlockSignature;) {
+        uint16_t next = nextMcb(mcb);
+        if (signature != moreBlocksSignature || next <= mcb) return false;
+        mcb = next;
+    }
+    return true;
+}
+
+// The MCB whose 'Z' the link turns into 'M': the conventional chain's last block, where
+// the list of lists' word at 66h names an upper MCB ('M' or 'Z') just behind it and the
+// upper chain can be followed to its own 'Z'. 0 when there is nothing to link.
+uint16_t expectedLinkedMcb() {
+    uint16_t segment = 0, offset = 0;
+    getListOfLists(segment, offset);
+    uint16_t upper = readMemoryWord(segment, static_cast<uint16_t>(offset + lolFirstUpperMcbOffset));
+    if (upper == noUpperMemory) return 0;
+    uint8_t signature = readMemoryByte(upper, mcbSignatureOffset);
+    if (signature != moreBlocksSignature && signature != lastBlockSignature) return 0;
+    uint16_t mcb = firstMcb();
+    if (!reachesLastBlockUpwards(mcb)) return 0;
+    while (readMemoryByte(mcb, mcbSignatureOffset) != lastBlockSignature) mcb = nextMcb(mcb);
+    if (nextMcb(mcb) != upper || !reachesLastBlockUpwards(upper)) return 0;
+    return mcb;
+}
 
 bool isPsp(uint16_t segment) { return readMemoryWord(segment, pspSignatureOffset) == PSP_SIGNATURE; }
 
@@ -123,23 +153,39 @@ void checkProgramTable() {
     }
 }
 
-// Refused: the first block is no 'M' block, or no 'Z' block within MAX_BLOCKS blocks.
-void checkRefusal() {
+// Not listed: the first block is no 'M' block, or no 'Z' block within MAX_BLOCKS blocks;
+// a chain that goes on upwards to a 'Z' from there is too long, any other cannot be followed.
+void checkUnlisted(ChainEnd end) {
+    FUZZ_CHECK(programCount == 0);
     uint16_t mcb = firstMcb();
-    if (readMemoryByte(mcb, mcbSignatureOffset) != moreBlocksSignature) return;
-    for (int16_t b = 1; b <= MAX_BLOCKS; ++b) {
+    if (readMemoryByte(mcb, mcbSignatureOffset) != moreBlocksSignature) {
+        FUZZ_CHECK(end == ChainEnd::firstNotM);
+        return;
+    }
+    FUZZ_CHECK(end != ChainEnd::firstNotM);
+    for (int16_t b = 1; b < MAX_BLOCKS; ++b) {
         FUZZ_CHECK(readMemoryByte(mcb, mcbSignatureOffset) != lastBlockSignature);
         mcb = nextMcb(mcb);
     }
+    FUZZ_CHECK(readMemoryByte(mcb, mcbSignatureOffset) != lastBlockSignature);
+    FUZZ_CHECK((end == ChainEnd::tooLong) == reachesLastBlockUpwards(mcb));
 }
 
 }  // namespace
 
-void checkScanProperties(bool scanned) {
-    if (!scanned) {
-        checkRefusal();
-        return;
+void checkScanProperties(ChainEnd end) {
+    // The walk put the link back; the checks look at memory linked as the walk saw it.
+    SimulatedPc& pc = SimulatedPc::current();
+    FUZZ_CHECK(!pc.upperMemoryLinked());
+    uint16_t linked = expectedLinkedMcb();
+    linkUpperMemory();
+    FUZZ_CHECK(pc.upperMemoryLinked() == (linked != 0));
+    if (linked != 0) FUZZ_CHECK(readMemoryByte(linked, mcbSignatureOffset) == moreBlocksSignature);
+    if (end == ChainEnd::lastBlock) {
+        checkChain();
+        checkProgramTable();
+    } else {
+        checkUnlisted(end);
     }
-    checkChain();
-    checkProgramTable();
+    restoreUpperMemoryLink();
 }

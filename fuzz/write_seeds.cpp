@@ -71,7 +71,7 @@ void writeLayouts(const std::string& dir) {
     const struct {
         const char* name;
         int programs;
-    } machines[] = {{"demo", 9}, {"sixteen", 16}, {"crowded", 0}, {"empty", 0}, {"broken", 0}};
+    } machines[] = {{"demo", 9}, {"sixteen", 16}, {"crowded", 0}, {"empty", 0}, {"broken", 0}, {"upper", 5}};
     for (const auto& m : machines) {
         SimulatedPc pc;
         buildMachine(m.name, pc);

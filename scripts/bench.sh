@@ -105,6 +105,11 @@ if dos:
         print("  %-24s %7s bytes" % ("its own row (DOSBox)", own.stdout.strip()))
     else:
         print("  its own row: not measured: " + (own.stderr.strip() or own.stdout.strip()))
+    stack = subprocess.run([sys.executable, "bench/dos_stack_depth.py", "--tools",
+                            os.path.join(build, "tests", "dos", "tools"), "--com", com, "--elf",
+                            os.path.join(build, "src", "platform", "dos", "slinger.elf")],
+                           capture_output=True, text=True)
+    print("  %-24s %s" % ("its stack (DOSBox)", (stack.stdout or stack.stderr).strip()))
 else:
     print("DOS program: not built here (SLINGER_DOS off or no dosbox)")
 EOF

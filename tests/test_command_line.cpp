@@ -128,7 +128,7 @@ TEST(Messages, OneStyleForEveryError) {
     const std::string hint = "Try 'slingerpotvast --help' for more information.\n";
     const struct { std::string arguments; int status; std::string err; } cases[] = {
         {"--machine nope", 2,
-         "slingerpotvast: unknown machine 'nope'; the machines are: demo, sixteen, crowded, empty, broken\n" + hint},
+         "slingerpotvast: unknown machine 'nope'; the machines are: demo, sixteen, crowded, empty, broken, upper\n" + hint},
         {"--frobnicate", 2, "slingerpotvast: unknown option '--frobnicate'\n" + hint},
         {"--lol 70-26", 2,
          "slingerpotvast: invalid --lol value '70-26' (expected SEG:OFF in hexadecimal, e.g. 0070:0026)\n" + hint},
@@ -138,7 +138,7 @@ TEST(Messages, OneStyleForEveryError) {
         {"--image " + absent, 1, "slingerpotvast: '" + absent + "': No such file or directory\n"},
         {"--image \"$(printf '\\033]0;X\\007')\"", 1, "slingerpotvast: '\\e]0;X\\a': No such file or directory\n"},
         {"--machine \"$(printf '\\033[2J')\"", 2,
-         "slingerpotvast: unknown machine '\\e[2J'; the machines are: demo, sixteen, crowded, empty, broken\n" + hint},
+         "slingerpotvast: unknown machine '\\e[2J'; the machines are: demo, sixteen, crowded, empty, broken, upper\n" + hint},
     };
     for (const auto& c : cases) {
         Outcome o = dir.shell("exec $SLINGER " + c.arguments);

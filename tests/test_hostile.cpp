@@ -47,7 +47,8 @@ struct RefusedChain {
 TEST(HostileImages, ChainsThatCannotBeHeldEndWithTheChainError) {
     const RefusedChain cases[] = {
         {"a chain that loops", hostile::loopingChain},
-        {"101 blocks", [](SimulatedPc& pc) { hostile::chainOfBlocks(pc, 101); }},
+        {"101 blocks, then one leading back to the first",
+         [](SimulatedPc& pc) { hostile::chainOfBlocks(pc, 101, hostile::Ending::loop); }},
         {"first-MCB word across the image's end",
          [](SimulatedPc& pc) { hostile::listOfListsAtEnd(pc, 0x9FFF, 0x0011); }},
         {"first-MCB word past the image's end",
@@ -62,6 +63,24 @@ TEST(HostileImages, ChainsThatCannotBeHeldEndWithTheChainError) {
         ASSERT_EQ(run.headers, startThenError);
         EXPECT_EQ(screenRow(run.screens[1], 1).substr(0, chainErrorLine1.size()), chainErrorLine1);
         EXPECT_EQ(screenRow(run.screens[1], 2).substr(0, chainErrorLine2.size()), chainErrorLine2);
+    }
+}
+
+// The table holds 100 blocks; a sound chain beyond that is too much to show, not broken.
+TEST(HostileImages, SoundChainsLongerThanTheTableAreTooManyPrograms) {
+    const RefusedChain cases[] = {
+        {"101 blocks", [](SimulatedPc& pc) { hostile::chainOfBlocks(pc, 101); }},
+        {"4000 blocks", [](SimulatedPc& pc) { hostile::chainOfBlocks(pc, 4000); }},
+    };
+    for (const RefusedChain& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedPc pc;
+        c.install(pc);
+        RunResult run = runHostile(pc, {space});
+        ASSERT_EQ(run.headers, startThenError);
+        EXPECT_EQ(screenRow(run.screens[1], 11).substr(23), "Aantal programma's te groot !!!!!!!");
+        EXPECT_EQ(screenRow(run.screens[1], 1).find("Fout"), std::string::npos);
+        EXPECT_EQ(run.screens[2], std::string(25, '\n'));  // cleared before the end
     }
 }
 

@@ -45,12 +45,20 @@ inline void loopingChain(SimulatedPc& pc) {
     b.install(pc);
 }
 
-// blocks MCBs in all, the last a 'Z' block.
-inline void chainOfBlocks(SimulatedPc& pc, int blocks) {
+enum class Ending { lastBlock, loop };
+
+// blocks MCBs in all, the last a 'Z' block; or, for Ending::loop, blocks 'M' blocks and then
+// one whose size leads back to the first MCB.
+inline void chainOfBlocks(SimulatedPc& pc, int blocks, Ending ending = Ending::lastBlock) {
     ImageBuilder b;
     soundStart(b);  // 5 blocks
     for (int i = 5; i < blocks; ++i) b.freeBlock(0x0001);
-    b.endChain();
+    if (ending == Ending::lastBlock) {
+        b.endChain();
+    } else {
+        uint16_t here = b.nextMcb();
+        b.mcb(here, 'M', ImageBuilder::dosOwner, static_cast<uint16_t>(firstMcb - here - 1));
+    }
     b.install(pc);
 }
 

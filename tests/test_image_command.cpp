@@ -42,24 +42,25 @@ void sizeLoopsToItself(ImageBuilder& b) {
     b.dosBlock(0xFFFF);
 }
 
-TEST_F(ImageCommand, UnfollowableChainsShowTheChainErrorAndEndNormally) {
-    const struct { const char* what; void (*build)(ImageBuilder&); } cases[] = {
-        {"first block 5Ah", firstBlockLast},
-        {"130 blocks", chainOf130},
-        {"size leading back to itself", sizeLoopsToItself},
+TEST_F(ImageCommand, ChainsThatCannotBeShownEndNormallyAndCannotBeListed) {
+    const struct { const char* what; void (*build)(ImageBuilder&); std::string line; const char* listed; } cases[] = {
+        {"first block 5Ah", firstBlockLast, "\nFout in MCB-ketting.", "cannot be followed"},
+        {"size leading back to itself", sizeLoopsToItself, "\nFout in MCB-ketting.", "cannot be followed"},
+        {"130 sound blocks", chainOf130, "\n" + std::string(23, ' ') + "Aantal programma's te groot !!!!!!!",
+         "is longer than the program holds: more than 100 blocks from 0253h"},
     };
     for (const auto& c : cases) {
         ImageBuilder b;
         c.build(b);
         Outcome o = run("--image " + writeImage(b) + " --keys Space --screens");
         EXPECT_EQ(o.status, 0) << c.what << o.err;
-        EXPECT_NE(o.out.find("\nFout in MCB-ketting."), std::string::npos) << c.what;
-        EXPECT_NE(o.out.find("\nGeheugenindeling kan niet gereconstrueerd worden."), std::string::npos) << c.what;
+        EXPECT_NE(o.out.find(c.line), std::string::npos) << c.what << o.out;
 
         Outcome listed = run("--list --image " + writeImage(b));
         EXPECT_EQ(listed.status, 1) << c.what;
         EXPECT_EQ(listed.out, "") << c.what;
-        EXPECT_NE(listed.err.find("cannot be followed"), std::string::npos) << c.what << listed.err;
+        EXPECT_NE(listed.err.find(c.listed), std::string::npos) << c.what << listed.err;
+        EXPECT_EQ(listed.err.find('\n'), listed.err.size() - 1) << c.what << listed.err;
     }
 }
 
@@ -182,6 +183,15 @@ TEST_F(ImageCommand, StandardInputGivesTheSameListAsTheFile) {
     EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
     EXPECT_EQ(fromPipe.out, fromFile.out);
     EXPECT_EQ(fromPipe.err, "");
+}
+
+TEST_F(ImageCommand, AKeyboardOnStandardInputIsNotReadAsAnImage) {
+    // script(1) gives the program a terminal as its standard input.
+    Outcome o = dir_.shell("script -qec \"$SLINGER --list --image -\" /dev/null </dev/null");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("slingerpotvast: standard input: is a terminal; pipe a memory image into it"),
+              std::string::npos)
+        << o.out << o.err;
 }
 
 // Polls a file until it holds `what`, for at most `seconds`.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_runner.h"
 #include "platform/host/pc/image_builder.h"
 #include "real_list_of_lists.h"
 #include "platform/host/pc/image_file.h"
@@ -18,31 +19,6 @@
 #include "scan/tables.h"
 
 namespace {
-
-// A file in a fresh temporary directory, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/slinger-image-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        files_.push_back(path);
-        return path;
-    }
-    const std::string& path() const { return dir_; }
-
-private:
-    std::string dir_;
-    std::vector<std::string> files_;
-};
 
 // A short chain at 0253h, with the list of lists wherever a case puts it.
 ImageBuilder chainAt0253() {
@@ -152,8 +128,25 @@ TEST(ImageFile, EachFieldOfARealListOfListsOutweighsADecoyNulHeader) {
     EXPECT_EQ(uint32_t{found->segment} * 16 + found->offset, 0x0800u - 0x22);
 }
 
+// Device pointers of the list of lists may point anywhere: the fields behind a header at
+// the top of the address space are read as past the end, never at an address no
+// segment:offset can form.
+TEST(ImageFile, DevicePointersAtTheTopOfTheAddressSpaceReadNothingBeyondIt) {
+    ImageBuilder b = chainAt0253();
+    b.startChain(0x0253);  // list of lists at 0070:0026 with its NUL header
+    for (uint16_t field : {0x08, 0x0C}) {  // CLOCK$ and CON pointers: FFFF:FFF8
+        b.word(0x0070, static_cast<uint16_t>(0x0026 + field), 0xFFF8);
+        b.word(0x0070, static_cast<uint16_t>(0x0026 + field + 2), 0xFFFF);
+    }
+    SimulatedPc pc;
+    pc.setImage(b.image());
+    std::vector<ListOfListsCandidate> candidates = listOfListsCandidates(pc);
+    EXPECT_FALSE(candidates.empty());
+    EXPECT_EQ(pc.readsOutsideAddressSpace(), 0u);
+}
+
 TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {
-    TempDir dir;
+    CommandDir dir;
     for (std::string name : {"demo", "sixteen", "empty"}) {
         int16_t builtCount = 0;
         std::vector<uint8_t> image;
@@ -175,7 +168,7 @@ TEST(ImageFile, ASavedMachineLoadsAndScansAsBuilt) {
 }
 
 TEST(ImageFile, TheGivenListOfListsIsUsedWithoutSearching) {
-    TempDir dir;
+    CommandDir dir;
     ImageBuilder b = chainAt0253();  // no NUL header at all
     b.word(0x0070, 0x0024, 0x0253);
     SimulatedPc pc;
@@ -186,7 +179,7 @@ TEST(ImageFile, TheGivenListOfListsIsUsedWithoutSearching) {
 }
 
 TEST(ImageFile, OnlyTheAddressableBytesOfALargerFileAreRead) {
-    TempDir dir;
+    CommandDir dir;
     ImageBuilder b = chainAt0253();
     b.word(0x0070, 0x0024, 0x0253);
     std::vector<uint8_t> big = b.image();
@@ -198,7 +191,7 @@ TEST(ImageFile, OnlyTheAddressableBytesOfALargerFileAreRead) {
 }
 
 TEST(ImageFile, UnusableFilesGiveTheReasonInOneLine) {
-    TempDir dir;
+    CommandDir dir;
     std::string empty = dir.write("empty.bin", {});
     std::string noList = dir.write("zeros.bin", std::vector<uint8_t>(0x10000, 0));
     const struct { const char* what; std::string path; const char* reason; } cases[] = {

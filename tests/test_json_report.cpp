@@ -89,6 +89,7 @@ protected:
 TEST_F(JsonReport, TheDocumentHoldsWhatTheScreensShow) {
     const struct { const char* what; std::string image; } cases[] = {
         {"demo", "--machine demo"},
+        {"upper memory", "--machine upper"},
         {"odd bytes", "--image " + dir_.write("odd.bin", oddBytesImage())},
     };
     for (const auto& c : cases) {
@@ -177,6 +178,20 @@ TEST_F(JsonReport, ChainErrorsAndRefusalsAreData) {
         EXPECT_EQ(doc.at("programs").size(), c.programs) << c.machine;
         EXPECT_EQ(doc.at("listOfLists").at("from"), "built-in machine") << c.machine;
     }
+    // A sound chain longer than the program can hold: refused as too many programs.
+    ImageBuilder b;
+    b.startChain(0x0253);
+    for (int i = 0; i < 129; ++i) b.dosBlock(0x0001);
+    b.freeBlock(0x0001);
+    b.endChain();
+    Json tooLong = Json::parse(dir_.run("--json --image " + dir_.write("long.bin", b.image())).out);
+    EXPECT_EQ(tooLong.at("chainError").at("kind"), "too-long");
+    EXPECT_EQ(tooLong.at("refusal"), "too-many-programs");
+    // Upper memory is walked as the screens walk it: the programs loaded high are there.
+    Json upper = Json::parse(dir_.run("--json --machine upper").out);
+    bool high = false;
+    for (const Json& block : upper.at("blocks")) high = high || block.at("mcb").get<std::string>() >= "A000";
+    EXPECT_TRUE(high);
     // Past the sixteenth, a program has no letter.
     Json crowded = Json::parse(dir_.run("--json --machine crowded").out);
     EXPECT_EQ(crowded.at("programs").at(15).at("letter"), "P");

@@ -30,6 +30,7 @@ int environmentStrings(const ProgramEntry& p) {
 TEST(Machines, EachMachineScansToItsOutcome) {
     const struct { const char* machine; bool chainReadable; int16_t programs; } cases[] = {
         {"demo", true, 9}, {"sixteen", true, 16}, {"crowded", true, 20}, {"empty", true, 0}, {"broken", false, 0},
+        {"upper", true, 5},
     };
     for (const auto& c : cases) {
         SimulatedPc pc;
@@ -77,7 +78,7 @@ TEST(Machines, TheDemoLooksLikeADos6Machine) {
 }
 
 TEST(Machines, NamesAreListedAndUnknownOnesRefused) {
-    EXPECT_EQ(machineNames(), (std::vector<std::string>{"demo", "sixteen", "crowded", "empty", "broken"}));
+    EXPECT_EQ(machineNames(), (std::vector<std::string>{"demo", "sixteen", "crowded", "empty", "broken", "upper"}));
     SimulatedPc pc;
     EXPECT_FALSE(buildMachine("nonesuch", pc));
 }

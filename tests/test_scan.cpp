@@ -307,6 +307,23 @@ void chainOf101(ImageBuilder& b) {
     for (int i = 0; i < 101; ++i) b.dosBlock(0x0002);
     b.endChain();
 }
+void chainOf101ThenALoop(ImageBuilder& b) {
+    b.startChain(0x0253);
+    for (int i = 0; i < 101; ++i) b.dosBlock(0x0002);
+    b.dosBlock(static_cast<uint16_t>(0x10000 - b.nextMcb() + 0x0253 - 1));  // next: 0253h
+}
+// Beyond the table only a chain that lies upwards in memory counts as sound: reaching a
+// 'Z' below through the modulo-65536 step does not.
+void chainOf101ThenAWrap(ImageBuilder& b) {
+    b.startChain(0x0253);
+    for (int i = 0; i < 101; ++i) b.dosBlock(0x0002);
+    b.dosBlock(static_cast<uint16_t>(0x10000 - b.nextMcb() + 0x0100 - 1));  // next: 0100h
+    b.mcb(0x0100, 'Z', 0x0008, 0x0010);
+}
+void chainOf101ThenZeros(ImageBuilder& b) {
+    b.startChain(0x0253);
+    for (int i = 0; i < 101; ++i) b.dosBlock(0x0002);  // then signature 00h, size 0, ...
+}
 void sizeLoopsToItself(ImageBuilder& b) {
     b.startChain(0x0253);
     b.dosBlock(0xFFFF);  // 0253h + FFFFh + 1 = 0253h
@@ -322,10 +339,13 @@ TEST_F(ScanTest, ChainsThatCannotBeFollowedEndTheWalkWithTheirReason) {
         {"first block 5Ah", firstBlockLast, ChainEnd::firstNotM},
         {"first block overwritten", firstBlockOverwritten, ChainEnd::firstNotM},
         {"list of lists pointing at FFh", pointerToNothing, ChainEnd::firstNotM},
-        {"130 blocks", longChain, ChainEnd::noLastBlock},
-        {"101 blocks", chainOf101, ChainEnd::noLastBlock},
         {"a size leading back to itself", sizeLoopsToItself, ChainEnd::noLastBlock},
         {"two blocks in a loop", twoBlocksInALoop, ChainEnd::noLastBlock},
+        {"130 blocks", longChain, ChainEnd::tooLong},
+        {"101 blocks", chainOf101, ChainEnd::tooLong},
+        {"101 blocks, then one leading back", chainOf101ThenALoop, ChainEnd::noLastBlock},
+        {"101 blocks, then a 'Z' reached by wrapping past FFFFh", chainOf101ThenAWrap, ChainEnd::noLastBlock},
+        {"101 blocks, then zeros: signature 00h", chainOf101ThenZeros, ChainEnd::noLastBlock},
     };
     for (const ChainCase& c : cases) {
         SimulatedPc machine;

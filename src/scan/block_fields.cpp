@@ -7,18 +7,18 @@
 
 namespace {
 
-constexpr int32_t segmentWordRange = 65536;
-
 ChainCursor currentBlock() { return ChainCursor(toSegment(mcbSegment)); }
 
 }  // namespace
 
 void readBlockOwner() { blockTable[blockCount].ownerSegment = storedSegment(currentBlock().owner()); }
 
+// blockParagraphs is the size word read as signed (the step to the next MCB wraps the
+// same either way); the size in bytes takes it unsigned.
 void readBlockSize() {
-    blockParagraphs = static_cast<int16_t>(currentBlock().paragraphs());
-    int32_t paragraphs = blockParagraphs >= 0 ? blockParagraphs : blockParagraphs + segmentWordRange;
-    blockTable[blockCount].sizeBytes = paragraphBytes * paragraphs;
+    uint16_t paragraphs = currentBlock().paragraphs();
+    blockParagraphs = static_cast<int16_t>(paragraphs);
+    blockTable[blockCount].sizeBytes = paragraphBytes * int32_t{paragraphs};
 }
 
 // The running program's unused memory comes off the last block; the difference is

@@ -33,6 +33,21 @@ inline ChainCursor firstChainBlock() {
     return ChainCursor(readMemoryWord(segment, static_cast<uint16_t>(offset - firstMcbBeforeListOffset)));
 }
 
+// Moves block on to the 'Z' block that ends its chain, storing nothing. A chain that can be
+// followed is 'M' blocks lying one after another upwards in memory: false at the first
+// other signature, or when a step goes back or wraps past FFFFh (a loop, a damaged size),
+// so this ends after at most 65535 steps.
+inline bool followToLastBlock(ChainCursor& block) {
+    for (;;) {
+        uint8_t signature = block.signature();
+        if (signature == lastBlockSignature) return true;
+        if (signature != moreBlocksSignature) return false;
+        uint16_t here = block.segment();
+        block.next();
+        if (block.segment() <= here) return false;
+    }
+}
+
 // The MCB of the block at a segment: the paragraph just below it.
 inline ChainCursor mcbOfBlock(uint16_t blockSegment) { return ChainCursor(static_cast<uint16_t>(blockSegment - 1)); }
 

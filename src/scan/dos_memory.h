@@ -7,6 +7,13 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset);
 void getListOfLists(uint16_t& segment, uint16_t& offset);  // INT 21h AX=5200h: ES, BX
 int32_t spareMemoryBytes();  // unused bytes of the running program's block, multiple of 16
 
+// Upper memory for the walk (DOS 5 and later, INT 21h AX=5802h/5803h): linkUpperMemory
+// remembers whether the upper memory blocks are linked into the chain and links them;
+// restoreUpperMemoryLink puts the remembered state back. Where DOS cannot tell the
+// state (the call fails), neither changes anything.
+void linkUpperMemory();
+void restoreUpperMemoryLink();
+
 // Composed from two byte reads; the high byte's offset wraps within the segment. Inline,
 // so the host's simulated PC can read words without the core's library.
 inline uint16_t readMemoryWord(uint16_t segment, uint16_t offset) {

@@ -13,12 +13,10 @@ int32_t freeParagraphs = 0;
 
 namespace {
 
-// The MCB behind the current block.
+// The MCB behind the current block, at (segment + size + 1) modulo 65536.
 void stepToNextBlock() {
-    ChainCursor next(toSegment(mcbSegment));
-    next.next();
-    mcbSegment = storedSegment(next.segment());
-    mcbSignature = next.signature();
+    mcbSegment = mcbSegment + blockParagraphs + 1;
+    mcbSignature = ChainCursor(toSegment(mcbSegment)).signature();
 }
 
 }  // namespace
@@ -30,13 +28,17 @@ bool findFirstBlock() {
     return mcbSignature == moreBlocksSignature;
 }
 
-ChainEnd scanMemory() {
-    resetNamePool();
+namespace {
+
+ChainEnd walkChain() {
     blockCount = 1;
     if (!findFirstBlock()) return ChainEnd::firstNotM;
     while (mcbSignature != lastBlockSignature) {
-        // Row MAX_BLOCKS is not the last block: the chain cannot be held, or never ends.
-        if (blockCount >= MAX_BLOCKS) return ChainEnd::noLastBlock;
+        // Row MAX_BLOCKS is not the last block: too long to hold, or a chain without end.
+        if (blockCount >= MAX_BLOCKS) {
+            ChainCursor rest(toSegment(mcbSegment));
+            return followToLastBlock(rest) ? ChainEnd::tooLong : ChainEnd::noLastBlock;
+        }
         readBlockOwner();
         readBlockSize();
         readBlockEnvironment();
@@ -49,6 +51,16 @@ ChainEnd scanMemory() {
     readLastBlockSize();
     readBlockEnvironment();
     nameBlock();
-    buildProgramTable();
     return ChainEnd::lastBlock;
+}
+
+}  // namespace
+
+ChainEnd scanMemory() {
+    resetNamePool();
+    linkUpperMemory();
+    ChainEnd end = walkChain();
+    restoreUpperMemoryLink();
+    if (end == ChainEnd::lastBlock) buildProgramTable();
+    return end;
 }

@@ -89,8 +89,10 @@ void runProgram() {
     drawTitleBar();
     setColor(colorLightGrey, colorBlack);
     writeLines(&readingMemoryMessage, 1, true);
-    if (scanMemory() != ChainEnd::lastBlock) showChainError();
-    if (programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
+    ChainEnd end = scanMemory();
+    if (isChainError(end)) showChainError();
+    // A sound chain longer than the table holds more than the overview could show, too.
+    if (end == ChainEnd::tooLong || programCount > MAX_PROGRAMS) refuse(tooManyMessage, 1);
     if (programCount == 0) refuse(noProgramsMessage, 2);
     overviewLoop();
     setColor(colorLightGrey, colorBlack);

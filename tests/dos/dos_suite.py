@@ -6,6 +6,7 @@
 import argparse
 import os
 import struct
+import subprocess
 import sys
 
 import dosbox as d
@@ -81,7 +82,7 @@ def check_state_kept(run, adapter):
     before = d.parse_state(run.read("BEFORE.BIN"))
     after = d.parse_state(run.read("AFTER.BIN"))
     check(before.vectors == after.vectors,
-          "interrupt vectors 08h/09h/16h/1Ch changed: %s -> %s" % (before.vectors, after.vectors))
+          "interrupt vectors 08h/09h/16h/1Ch/1Bh changed: %s -> %s" % (before.vectors, after.vectors))
     check(before.mode == after.mode, "video mode %d -> %d" % (before.mode, after.mode))
     check((before.rows, before.character_height) == (after.rows, after.character_height),
           "text mode of %d rows of %d lines came back as %d rows of %d lines"
@@ -375,6 +376,8 @@ def case_held_key(args):
               "the run ended %d ticks after the Esc" % (log.ticks - log.release_tick))
         check(log.tones, "the held key never beeped")
         check_state_kept(run, args.adapter)
+        print("Esc read %d ticks after it was pressed, the run over %d ticks after"
+              % (log.release_read_tick - log.release_tick, log.ticks - log.release_tick))
     finally:
         run.cleanup()
 
@@ -442,6 +445,148 @@ CASES = {
     "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
     "seventeen": lambda args: case_many(args, 15, refused=True),
 }
+
+
+# --- Upper memory and long chains ---
+
+NUL_HEADER_NAME = b"NUL     "
+NUL_FROM_LIST_OF_LISTS = 0x22
+FIRST_UPPER_MCB = 0x66
+
+
+def word_at(memory, linear):
+    return struct.unpack_from("<H", memory, linear)[0]
+
+
+def program_sizes(memory):
+    """{path: bytes} of every program in a whole-megabyte dump, summed over all blocks
+    of its owner in the conventional chain and the upper chain behind it, as DOS links
+    them; read here on its own, without the host build."""
+    header = memory.find(NUL_HEADER_NAME) - 0x0A
+    lol = header - NUL_FROM_LIST_OF_LISTS
+    upper = word_at(memory, lol + FIRST_UPPER_MCB)
+    owners = {}
+    high = set()
+    segment = word_at(memory, lol - 2)
+    for _ in range(1000):
+        signature, owner, paragraphs = struct.unpack_from("<BHH", memory, segment * 16)
+        owners[owner] = owners.get(owner, 0) + 16 * paragraphs
+        if segment >= 0xA000:
+            high.add(owner)
+        end = segment + paragraphs + 1
+        if signature == 0x5A and end != upper:
+            break
+        segment = end
+    sizes = {}
+    for owner, size in owners.items():
+        if owner == 0 or word_at(memory, owner * 16) != 0x20CD:
+            continue
+        environment = word_at(memory, owner * 16 + 0x2C) * 16
+        marker = memory.find(b"\0\0\x01\0", environment, environment + 0x8000)
+        if environment and marker >= 0:
+            path = memory[marker + 4:memory.index(b"\0", marker + 4)].decode("cp437").upper()
+            sizes[path] = (size, owner in high)
+    return sizes
+
+
+def link_state(run, name):
+    linked = run.exists(name + "1.TXT") and run.read(name + "1.TXT").strip()
+    unknown = run.exists(name + "2.TXT") and run.read(name + "2.TXT").strip()
+    return "unknown" if unknown else "linked" if linked else "unlinked"
+
+
+def record_link(name):
+    return ["UMBSTATE", "IF ERRORLEVEL 1 ECHO 1>%s1.TXT" % name, "IF ERRORLEVEL 2 ECHO 2>%s2.TXT" % name]
+
+
+def case_upper(args, linked_before):
+    """DOSBox with upper memory: BETA loaded high with LH. The overview lists it with the
+    size of its blocks low and high; the link state is as before; the host build shows
+    the same overview on a dump of the machine."""
+    steps = [
+        (d.STEP_SNAP, 0),                      # 0 start screen
+        (d.STEP_KEY, d.key(" ", d.SCAN["space"])),
+        (d.STEP_SNAP, 0),                      # 1 overview
+        (d.STEP_KEY, d.letter("c")),
+        (d.STEP_SNAP, 0),                      # 2 detail of BETA
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_KEY, d.ESC),
+    ]
+    run = new_run(args, steps)
+    for tool in ("UMBSTATE.COM", "UMBLINK.COM"):
+        run.add_file(tool, run.tool(tool))
+    run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    run.add_file("TSR\\BETA.COM", run.tool("TSR.COM"))
+    try:
+        run.run([
+            "ROBOT SCRIPT.BIN",
+            "SET %s=%s" % (ENV_NAME, ENV_VALUE),
+            "%s %s" % (ALPHA, ALPHA_TAIL),
+            "LH %s %s" % (BETA, BETA_TAIL),
+            *(["UMBLINK"] if linked_before else []),
+            *record_link("LINKB"),
+            "STATE BEFORE.BIN",
+            "DUMPMEM MEMORY.BIN /M",
+            *RUN_SLINGER,
+            *record_link("LINKA"),
+            "STATE AFTER.BIN",
+            "ROBOT /F LOG.BIN",
+        ])
+        log = fetch(run, 4)                    # and the screen at the end
+        start, overview, detail, _ = log.snapshots
+        before, after = link_state(run, "LINKB"), link_state(run, "LINKA")
+        check(before == ("linked" if linked_before else "unlinked"), "UMB link before the run: " + before)
+        check(after == before, "UMB link %s before the run, %s after" % (before, after))
+        check_state_kept(run, args.adapter)
+
+        memory = run.read("MEMORY.BIN")
+        sizes = program_sizes(memory)
+        check(BETA in sizes and sizes[BETA][1], "BETA has no block in upper memory: %s" % sizes)
+        for path in ("C:\\ROBOT.COM", ALPHA, BETA):
+            row = row_with(overview, path)
+            check(row is not None, "%s not in the overview\n%s" % (path, show(overview)))
+            check(overview.text(row).rstrip().endswith(" %d bytes" % sizes[path][0]),
+                  "%s: %s, its blocks hold %d bytes" % (path, overview.text(row).strip(), sizes[path][0]))
+        check(row_with(detail, BETA) is not None and row_with(detail, BETA_TAIL) is not None,
+              "detail screen of BETA\n" + show(detail))
+
+        screens = host_screens(args.host, run.drive + "/MEMORY.BIN", ["Space", "C", "Esc"],
+                               mono=args.adapter == "mono")
+        own_row = row_with(overview, OWN_PATH)
+        check_like_host(overview, screens[1], "overview", skip_rows=(own_row,))
+        check_like_host(detail, screens[2], "detail screen")
+    finally:
+        run.cleanup()
+
+
+def case_long_chain(args):
+    """47 TSRs: a sound chain of more than 100 blocks gets the too-many message, not the
+    chain error; the host build finds the same chain sound and too long."""
+    tsrs = 47
+    steps = [(d.STEP_SNAP, 0), (d.STEP_KEY, d.key(" ", d.SCAN["space"])), (d.STEP_CLOCK, 0)]
+    run = new_run(args, steps)
+    for i in range(1, tsrs + 1):
+        run.add_file("TSR\\T%02d.COM" % i, run.tool("TSR.COM"))
+    try:
+        run.run(["ROBOT SCRIPT.BIN"] + load_tsrs(tsrs) +
+                ["STATE BEFORE.BIN", "DUMPMEM MEMORY.BIN /M", *RUN_SLINGER, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+        log = fetch(run, 3)
+        shown = log.snapshots[1]
+        check(not shown.text(1).startswith(CHAIN_ERROR[0]), "chain error on a sound chain\n" + show(shown))
+        check(shown.text(11)[23:23 + len(MESSAGE_TOO_MANY)] == MESSAGE_TOO_MANY,
+              "no too-many message\n" + show(shown))
+        listed = subprocess.run([args.host, "--image", run.drive + "/MEMORY.BIN", "--list"],
+                                capture_output=True, text=True, timeout=60)
+        check(listed.returncode == 1 and "is longer than the program holds" in listed.stderr,
+              "the host build on the same memory: %s" % listed.stderr)
+        check_state_kept(run, args.adapter)
+    finally:
+        run.cleanup()
+
+
+CASES["upper"] = lambda args: case_upper(args, linked_before=False)
+CASES["upper_linked"] = lambda args: case_upper(args, linked_before=True)
+CASES["long_chain"] = case_long_chain
 
 
 def main():

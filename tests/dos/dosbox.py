@@ -189,6 +189,8 @@ def parse_state(data):
     shape = struct.unpack_from("<H", data, 17)[0]
     rows = data[19] + 1 if len(data) > 20 else 25
     height = data[20] if len(data) > 20 else 0
+    if len(data) >= 25:
+        vectors += struct.unpack_from("<2H", data, 21)   # INT 1Bh
     return MachineState(tuple(vectors), mode, shape, rows, height)
 
 

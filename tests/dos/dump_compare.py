@@ -8,6 +8,7 @@ NUL_NAME_OFFSET = 0x0A
 DEVICE_IS_CHARACTER = 0x8000
 NUL_TO_LIST_OF_LISTS = (0x22, 0x28, 0x17)   # DOS 3.1+, 3.0, 2.x
 MCB_BYTES = 16
+MCB_NAME = 8
 MORE, LAST = 0x4D, 0x5A
 MAX_BLOCKS = 1000
 
@@ -52,21 +53,27 @@ def owners_named(memory, *names):
             if memory[segment * 16 + 8:segment * 16 + 16].rstrip(b"\0") in wanted}
 
 
-def differences(before, after, skip_owners):
+def differences(before, after, skip_owners, end=None, skip_free=False):
     """Where after differs from before, outside the contents of the blocks owned
-    by skip_owners (programs that ran or keep changing). The MCBs themselves and
-    everything from the first MCB to the end of the dump are compared, free blocks
-    and the blocks of resident programs included. Returns (chain, first differing
-    addresses)."""
+    by skip_owners (programs that ran or keep changing), and of free blocks with
+    skip_free (where the program that ran had its blocks, when nothing else takes
+    their place). The MCBs themselves and everything from the first MCB to end (the
+    dump's end by default) are compared, the blocks of resident programs and what
+    lies past the chain included. Returns (chain, first differing addresses)."""
     chain = blocks(before)
-    skipped = [(s + 1, s + 1 + size) for s, owner, size in chain if owner in skip_owners]
+    skipped = [(s + 1, s + 1 + size) for s, owner, size in chain
+               if owner in skip_owners or (skip_free and owner == 0)]
+    # DOS names a block when it gives it to a program and leaves the name when it is
+    # freed again: in a free block's MCB the name bytes mean nothing.
+    free_names = {s * 16 + i for s, owner, _ in chain if skip_free and owner == 0
+                  for i in range(MCB_NAME, MCB_BYTES)}
     lowest = chain[0][0] * 16
-    end = min(len(before), len(after))
+    end = min(len(before), len(after), end or len(before))
     found = []
     for at in range(lowest, end):
         if before[at] != after[at]:
             paragraph = at // 16
-            if any(a <= paragraph < b for a, b in skipped):
+            if at in free_names or any(a <= paragraph < b for a, b in skipped):
                 continue
             found.append(at)
             if len(found) >= 8:

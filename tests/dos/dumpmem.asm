@@ -1,4 +1,5 @@
-; DUMPMEM.COM file - writes conventional memory, 0000:0000 to 9FFF:000F, to a file.
+; DUMPMEM.COM file [/M] - writes conventional memory, 0000:0000 to 9FFF:000F, to a file;
+; with /M the whole first megabyte, to FFFF:000F, upper memory blocks included.
         cpu     8086
         org     100h
 
@@ -17,7 +18,16 @@ END_SEGMENT     equ 0A000h
         cmp     al, ' '
         ja      .name
         mov     byte [si - 1], 0
-        mov     ah, 3Ch             ; create
+        cmp     al, ' '
+        jne     .open
+.option:
+        lodsb
+        cmp     al, ' '
+        je      .option
+        cmp     al, '/'
+        jne     .open
+        mov     word [end_segment], 0   ; the chunk segment wraps to 0 after F800h
+.open:  mov     ah, 3Ch             ; create
         xor     cx, cx
         int     21h
         jc      failed
@@ -34,7 +44,7 @@ END_SEGMENT     equ 0A000h
         cmp     ax, CHUNK
         jne     failed
         add     bp, CHUNK_PARAS
-        cmp     bp, END_SEGMENT
+        cmp     bp, [end_segment]
         jne     .chunk
         mov     ah, 3Eh
         int     21h
@@ -42,3 +52,5 @@ END_SEGMENT     equ 0A000h
         int     21h
 failed: mov     ax, 4C01h
         int     21h
+
+end_segment     dw END_SEGMENT

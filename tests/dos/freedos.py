@@ -56,6 +56,9 @@ TEXT_PAGES = {MONO_MODE: 0xB0000}
 COLOUR_PAGE = 0xB8000
 PAGE_BYTES = 4000
 KEY_HOLD_MS = 15
+KEY_POLL_SECONDS = 0.003
+KEYBOARD_TAIL = 0x41C           # BIOS keyboard buffer: where the next key goes
+UNBUFFERED_KEYS = {"ctrl-pause"}  # the BIOS flushes its buffer for Ctrl+Break
 POLL_SECONDS = 0.02
 SETTLE_SECONDS = 0.08
 DEFAULT_TIMEOUT = 30
@@ -301,16 +304,43 @@ class FreeDos:
         """COMMAND.COM waiting at A:\\> with nothing typed yet."""
         return self.wait_for_screen(at_prompt, timeout, "the DOS prompt")
 
+    def command(self, line, timeout=None):
+        """Type a command at the prompt and wait until it has run and the prompt is back."""
+        echoed = PROMPT + line
+
+        def done(shot):
+            rows = [r for r in range(25) if shot.text(r + 1).rstrip(" \0") == echoed]
+            return bool(rows) and shot.cursor_row > rows[-1] and at_prompt(shot)
+        self.type(line + "\r")
+        return self.wait_for_screen(done, timeout, "%s to run" % line)
+
     def screendump(self, path):
         """A PPM of what the display shows."""
         self.qmp.command("screendump", filename=str(Path(path).resolve()))
 
     # ---- keyboard ----
     def send_keys(self, *combos, hold_ms=KEY_HOLD_MS):
-        """Press key combinations one after the other: "esc", "f1", "ctrl-pause", "shift-a"."""
+        """Press key combinations one after the other: "esc", "f1", "ctrl-pause", "shift-a".
+
+        Each key is sent once the BIOS has stored the one before in its buffer: the
+        keyboard controller's queue holds a few keys only, and a guest starved of CPU
+        on a loaded host would otherwise lose some."""
         for combo in combos:
+            tail = self._keyboard_tail()
             keys = [{"type": "qcode", "data": k} for k in combo.split("-")]
             self.qmp.command("send-key", keys=keys, **{"hold-time": hold_ms})
+            if combo not in UNBUFFERED_KEYS:
+                self._wait(lambda: self._keyboard_tail() != tail, "the BIOS to take key %s" % combo)
+
+    def _keyboard_tail(self):
+        return struct.unpack("<H", self.read(KEYBOARD_TAIL, 2))[0]
+
+    def _wait(self, condition, what):
+        deadline = time.monotonic() + self.timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise TimeoutError("timed out waiting for %s" % what)
+            time.sleep(KEY_POLL_SECONDS)
 
     def type(self, text):
         """Type text; "\\r" is Enter."""

@@ -3,9 +3,11 @@
 
     freedos_suite.py CASE --tools DIR --com SLINGER.COM --host slingerpotvast
 
-Every case boots its own machine, dumps memory at the prompt, runs SLINGER,
-dumps memory while it runs (the host build must show the same screens on that
-dump) and again at the prompt afterwards (the machine must be as it was).
+Every case boots its own machine, runs one harmless program (FreeCOM settles its
+memory after the first), dumps memory at the prompt, runs SLINGER, dumps memory
+while it runs (the host build must show the same screens on that dump, but for
+SLINGER's own row) and again at the prompt afterwards (the machine must be as it
+was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
 Without the FreeDOS files the case says so in one line and counts as skipped.
 """
 import argparse
@@ -15,8 +17,9 @@ import sys
 from pathlib import Path
 
 import freedos as fd
-from dos_suite import Failure, check, check_like_host, row_with, show
-from freedos_memory import NO_UPPER_CHAIN, MachineState, read_chain
+import dump_compare
+from dos_suite import LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
+from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -25,7 +28,10 @@ BETA = "A:\\TSR\\BETA.COM"
 HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
+UMBSTATE = "UMBSTATE.COM"
 SHELL_MCB_NAME = b"COMMAND"
+PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
+SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
 HIGH_TAIL = "boven /u"
@@ -35,7 +41,6 @@ MESSAGE_TOO_MANY = "Aantal programma's te groot !!!!!!!"
 MESSAGE_ROW, MESSAGE_COLUMN = 11, 24
 WHITE_ON_BLACK, GREY_ON_BLACK = 0x0F, 0x07
 REFUSAL_SECONDS = 5
-BREAK_ECHO = "^C"
 OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
 TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
@@ -63,24 +68,20 @@ def programs_in_chain(memory):
     blocks = chain.blocks
     order = []
     for block in blocks:
-        at = block.owner * 16
-        if block.owner and block.owner not in order and memory[at:at + 2] == b"\xcd\x20":
+        at = block.owner * PARAGRAPH
+        if block.owner and block.owner not in order and memory[at:at + 2] == PSP_SIGNATURE:
             order.append(block.owner)
     sizes = {psp: chain.owned_bytes(psp) for psp in order}
     if blocks[-1].owner in sizes:
-        sizes[blocks[-1].owner] -= 16
+        sizes[blocks[-1].owner] -= PARAGRAPH
     return [(psp, sizes[psp]) for psp in order], chain
 
 
-def is_final_prompt(shot, break_echo=False):
-    """After Esc: the screen cleared to light grey, the prompt on the top row; with
-    break_echo it may stand below the "^C" with which DOS answers a Ctrl+Break still
-    pending at the exit call."""
-    text = shot.screen_text()
-    top = 1 if break_echo and text[0] == BREAK_ECHO else 0
-    return text[top] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (top, len(fd.PROMPT)) and \
+def is_final_prompt(shot):
+    """After Esc: the screen cleared to light grey, the prompt on the top row."""
+    return shot.screen_text()[0] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(fd.PROMPT)) and \
         all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
-            for r in range(top + 2, 26) for c in range(1, 81))
+            for r in range(2, 26) for c in range(1, 81))
 
 
 class Run:
@@ -89,6 +90,7 @@ class Run:
     def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
         files = dict(files)
         files["SLINGER.COM"] = args.com
+        files[UMBSTATE] = Path(args.tools) / UMBSTATE
         self.args = args
         self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
         self.host_keys = []
@@ -97,6 +99,9 @@ class Run:
     def __enter__(self):
         self.dos.start()
         self.dos.wait_for_prompt()
+        # FreeCOM rearranges its blocks after the first program run from the prompt
+        # when upper memory is there; a program that changes nothing goes first.
+        self.dos.command(SETTLE_COMMAND)
         self.before = self.dos.dump()
         return self
 
@@ -106,16 +111,15 @@ class Run:
     def start(self, host_keys):
         """SLINGER from the prompt up to its start screen; the host is asked for the same run."""
         self.dos.type("SLINGER\r")
-        start = self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden,
-                                         what="the start screen")
+        self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, what="the start screen")
         self.running = self.dos.dump()
         image = self.dos.folder / "running.bin"
         image.write_bytes(self.running)
         self.screens = host_screens(self.args.host, str(image), host_keys)
         check(self.screens, "the host showed no screen")
         self.host_keys = host_keys
-        self.check_screen(start, 0, "start screen")
-        return start
+        # The dump's memory is what the scan reads, whether or not the box was complete.
+        return self.expect(0, "the start screen")
 
     def skip_rows(self, index):
         """The running program's own row: the host's dump has the same program there, but
@@ -123,9 +127,6 @@ class Run:
         rows = overview_rows(self.screens[index].rows)
         own = [i for i, (_, name, _) in enumerate(rows) if name == SLINGER]
         return (6 + own[0],) if own else ()
-
-    def check_screen(self, shot, index, what):
-        check_like_host(shot, self.screens[index], what, skip_rows=self.skip_rows(index))
 
     def press(self, index, what):
         """Type host key index and wait for the host's next screen; the screen."""
@@ -143,16 +144,16 @@ class Run:
             check_like_host(shot, host, what, skip_rows=skip)
             raise Failure(str(timeout))
 
-    def finish(self, break_echo=False):
+    def finish(self):
         """Back at the prompt: the screen cleared, and the machine as before the run."""
-        final = self.dos.wait_for_screen(lambda s: is_final_prompt(s, break_echo),
-                                         what="the cleared screen and the prompt")
+        final = self.dos.wait_for_screen(is_final_prompt, what="the cleared screen and the prompt")
         self.after = self.dos.dump()
         check_intact(self.before, self.after)
         return final
 
 
 def matches_host(shot, host, skip_rows):
+    """The host's screen, but for skip_rows."""
     text, attributes = shot.screen_text(), shot.attribute_rows()
     return all(text[r] == host.rows[r] and attributes[r] == host.attributes[r]
                for r in range(25) if r + 1 not in skip_rows)
@@ -226,9 +227,9 @@ def case_high(args, linked):
     keys = ["Space", "D", "Esc", "Esc"]
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
     files[UPPER] = Path(args.tools) / "UPPER.COM"
-    files[UMBLINK] = Path(args.tools) / "UMBLINK.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
     if linked:
+        files[UMBLINK] = Path(args.tools) / UMBLINK
         autoexec += "A:\\%s\n" % UMBLINK
     with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
         chain = read_chain(run.before)
@@ -314,7 +315,7 @@ def case_break(args, key_name, screen):
             for i in range(probed, len(keys) - 1):
                 run.press(i, "leaving the program")
             run.dos.send_keys("esc")
-            run.finish(break_echo=key_name == "break")
+            run.finish()
         # DOS still runs programs: SLINGER again shows the same overview. FreeDOS drops
         # the first key typed after a Ctrl+Break, at the prompt too: a space goes first.
         run.before = run.dos.dump()
@@ -354,7 +355,59 @@ def case_many(args, tsrs, refused):
         run.finish()
 
 
+CONVENTIONAL_END = 0xA0000                     # the EBDA below it is compared too
+DOS_OWNER = 8
+ENVIRONMENT_ALLOWANCE = 512                    # the copy of the environment DOS makes first
+
+
+def case_low_memory(args):
+    """HOG.COM leaves only a few KB free: SLINGER refuses in one line and not a byte
+    outside the memory it was given changes, the MCB chain and the BIOS's extended
+    data area past it included; with enough it runs."""
+    problems = []
+    loadable = Path(args.com).stat().st_size + 0x100
+    files = tsr_files(args, PLAIN_FILES)
+    files["HOG.COM"] = Path(args.tools) / "HOG.COM"
+    for kilobytes, enough in LOW_MEMORY_RUNS:
+        what = "%d KB free" % kilobytes
+        with Run(args, files, "%s %s\nA:\\HOG.COM %d\n" % (ALPHA, ALPHA_TAIL, kilobytes)) as run:
+            largest = max(size for _, owner, size in dump_compare.blocks(run.before) if owner == 0)
+            if largest * 16 < loadable + ENVIRONMENT_ALLOWANCE:
+                # Too little for the file itself: the kernel then reads it whole past the
+                # end of the block (task.c), or FreeCOM has no room left to say it cannot.
+                print("%s: only %d bytes in one block, less than the file needs; not run"
+                      % (what, largest * 16))
+                continue
+            if enough:
+                run.start(["Space", "Esc"])
+                overview = run.press(0, "overview with %s" % what)
+                check(row_with(overview, SLINGER), "%s: SLINGER not listed\n%s" % (what, show(overview)))
+                run.dos.send_keys("esc")
+                run.finish()
+                continue
+            run.dos.type("SLINGER\r")
+            try:
+                run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and fd.at_prompt(s),
+                                        what="the refusal and the prompt")
+            except TimeoutError as timeout:
+                problems.append("%s: %s" % (what, timeout))
+                continue
+            after = run.dos.dump()
+            # What DOS (its buffers and file tables) and the shell keep changing themselves.
+            skip = dump_compare.owners_named(run.before, "COMMAND") | {DOS_OWNER}
+            chain, changed = dump_compare.differences(run.before, after, skip, CONVENTIONAL_END, skip_free=True)
+            if changed:
+                problems.append("%s: bytes outside the program's block changed at %s; chain %s"
+                                % (what, " ".join("%05X" % a for a in changed), dump_compare.describe(chain)))
+            try:
+                check_intact(run.before, after)
+            except Failure as failure:
+                problems.append("%s: %s" % (what, failure))
+    check(not problems, "\n  ".join([""] + problems))
+
+
 CASES = {
+    "low_memory": case_low_memory,
     "plain": case_plain,
     "high": lambda args: case_high(args, linked=False),
     "high-linked": lambda args: case_high(args, linked=True),

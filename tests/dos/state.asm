@@ -1,6 +1,7 @@
 ; STATE.COM file - writes the machine state a run must leave as it found:
 ; the vectors of INT 08h, 09h, 16h and 1Ch, the video mode, the cursor shape,
-; the rows - 1 and the character height of the text mode (EGA and later).
+; the rows - 1 and the character height of the text mode (EGA and later), and
+; the vector of INT 1Bh (Ctrl+Break).
         cpu     8086
         org     100h
 
@@ -41,6 +42,11 @@
         stosw
         mov     ax, [84h]           ; rows - 1, character height
         stosw
+        xor     ax, ax
+        mov     ds, ax
+        mov     si, 1Bh * 4
+        movsw
+        movsw
         push    es
         pop     ds
         pop     dx
@@ -65,4 +71,5 @@ record: times 16 db 0
         db      0
         dw      0
         dw      0
+        dd      0
 RECORD_SIZE equ $ - record

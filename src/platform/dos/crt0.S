@@ -67,6 +67,12 @@ is386:
     mov     $__program_paragraphs, %bx
     int     $0x21
     jc      tooLittle
+    // Breaks never end the run behind the closing steps' back (break.S).
+    // INT 21h AX=2523h: DOS puts this vector back from the PSP at the end.
+    mov     $0x2523, %ax
+    mov     $breakIgnored, %dx
+    int     $0x21
+    calll   installBreakHandler
     // Static constructors.
     mov     $__init_array_start, %si
 1:  cmp     $__init_array_end, %si

@@ -1,6 +1,39 @@
-// DosMemory on the machine itself: far reads, and the list of lists from DOS.
+// DosMemory on the machine itself: far reads, the list of lists and the upper-memory link from DOS.
 #include "scan/dos_memory.h"
 #include "platform/dos/far.h"
+
+namespace {
+
+// What INT 21h AX=5802h said before the walk: 0 unlinked, 1 linked; negative when the call
+// failed (DOS before 5), and then nothing is changed or put back.
+int16_t linkFound = -1;
+
+}  // namespace
+
+// AX=5802h gives the link state in AL, or sets the carry flag; the carry is set before the
+// call, so a DOS that ignores the function reads as failing too. Where it told the state,
+// AX=5803h BX=1 links the upper memory blocks into the chain.
+void linkUpperMemory() {
+    asm volatile("movw $0x5802, %%ax\n\t"
+                 "stc\n\t"
+                 "int $0x21\n\t"
+                 "sbbb %%ah, %%ah\n\t"  // AH = FFh after a carry, else 0
+                 "movw %%ax, %0\n\t"
+                 "js 1f\n\t"
+                 "movw $0x5803, %%ax\n\t"
+                 "movw $1, %%bx\n\t"
+                 "int $0x21\n"
+                 "1:"
+                 : "=m"(linkFound)
+                 :
+                 : "eax", "ebx", "cc", "memory");
+}
+
+// AX=5803h with the state found: BX = 0 unlinks, 1 links.
+void restoreUpperMemoryLink() {
+    if (linkFound < 0) return;
+    asm volatile("movw $0x5803, %%ax\n\tint $0x21" : : "b"(linkFound) : "eax", "cc", "memory");
+}
 
 uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return dos::farByte(segment, offset);

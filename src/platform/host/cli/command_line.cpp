@@ -159,32 +159,41 @@ std::string usageText() {
            "\n"
            "Machine:\n"
            "      --machine NAME    built-in machine: demo (default), sixteen, empty,\n"
-           "                        crowded, broken\n"
+           "                        crowded, broken, upper\n"
            "      --image FILE      raw memory dump (linear address 0 at byte 0), e.g. from\n"
            "                        QEMU's 'pmemsave 0 0x110000 FILE', DOSBox's debugger\n"
-           "                        or DUMPMEM.COM\n"
-           "      --lol SEG:OFF     list of lists address (hex) instead of searching the image\n"
+           "                        or DUMPMEM.COM; - reads it from standard input\n"
+           "      --lol SEG:OFF     list of lists address (hex) instead of searching for it\n"
            "      --mono            monochrome adapter (text page at B000h, mode 7)\n"
            "\n"
            "Output:\n"
-           "      --list            print the memory blocks and programs, tab-separated\n"
+           "      --list[=TABLE]    print the memory blocks and programs, tab-separated;\n"
+           "                        TABLE blocks or programs prints that table alone\n"
+           "      --json            print everything known about the image as JSON\n"
            "      --screens         no terminal: print each screen the program waits on\n"
            "      --attributes      with --screens, also print the attribute bytes\n"
            "      --keys LIST       comma-separated keys offered one by one when the program\n"
-           "                        waits: a, A, 1, Space, Enter, Esc, Tab, Backspace, F1..F10,\n"
-           "                        Shift+F1, Up, Down, Left, Right, Home, End, PgUp, PgDn,\n"
-           "                        Ctrl+C, Alt+X, 0xNN\n"
+           "                        waits: a, A, 1, Space, Enter, Esc, Tab, Backspace,\n"
+           "                        F1..F10, Shift+F1, Up, Down, Left, Right, Home, End,\n"
+           "                        PgUp, PgDn, Ctrl+C, Alt+X, 0xNN (any case: esc, f1)\n"
            "\n"
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
-           "Without --screens or --list the program runs interactively in this terminal\n"
-           "(at least 80x24, any locale). Keys: the letter of a program opens its\n"
-           "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.\n"
-           "\n"
-           "Exit status: 0 after a run, 1 for an image that cannot be used or no usable\n"
-           "terminal, 2 for a usage error, 3 when a refusal or a broken chain stopped the\n"
-           "run in the terminal.\n";
+           "Without --screens, --list or --json the program runs interactively in this
+"
+           "terminal (at least 80x24, any locale). Keys: the letter of a program opens its
+"
+           "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.
+"
+           "
+"
+           "Exit status: 0 after a run, 1 for an image that cannot be used, a failed write
+"
+           "or no usable terminal, 2 for a usage error, 3 when a refusal or a broken chain
+"
+           "stopped the run in the terminal. See slingerpotvast(1).
+";
 }
 
 std::string versionText() { return std::string("slingerpotvast ") + SLINGER_VERSION + "\n"; }

@@ -5,6 +5,7 @@
 #include "platform/host/pc/simulated_pc.h"
 #include "scan/chain_reader.h"
 #include "scan/dos_layout.h"
+#include "scan/dos_memory.h"
 #include "scan/name_pool.h"
 #include "scan/scan.h"
 #include "scan/segments.h"
@@ -43,27 +44,35 @@ std::string commandTail(uint16_t psp) {
 
 std::string byteHex(uint8_t value) { return hex4(value).substr(2); }
 
+constexpr const char* cannotBeFollowed = "the chain of memory control blocks cannot be followed: ";
+
 // Why the scan gave up, found by walking as it walks: its first block, or the first block
-// that lies past the image's end (a short dump), or the 100 blocks without a 5Ah.
+// that lies past the image's end (a short dump), or the 100 blocks without a 5Ah. Called
+// with the upper memory linked as it was for the walk.
 ChainError explainChainError(ChainEnd end, uint32_t imageBytes) {
     ChainCursor first = firstChainBlock();
+    if (end == ChainEnd::tooLong) {
+        return {"too-long", "the chain of memory control blocks is longer than the program holds: more than " +
+                                std::to_string(MAX_BLOCKS) + " blocks from " + hex4(first.segment()) +
+                                "h, sound up to its last block (5Ah)"};
+    }
     ChainCursor block = first;
     for (int16_t b = 1; b <= MAX_BLOCKS; ++b, block.next()) {
         uint32_t linear = uint32_t{block.segment()} * paragraphBytes;
         if (linear + paragraphBytes > imageBytes) {
             return {end == ChainEnd::firstNotM ? "first-block-signature" : "no-last-block",
-                    "the image ends at byte " + std::to_string(imageBytes) + " and the chain runs past it: block " +
-                        std::to_string(b) + ", the MCB at " + hex4(block.segment()) + "h, would lie at byte " +
-                        std::to_string(linear)};
+                    cannotBeFollowed + std::string("the image ends at byte ") + std::to_string(imageBytes) +
+                        " and the chain runs past it: block " + std::to_string(b) + ", the MCB at " +
+                        hex4(block.segment()) + "h, would lie at byte " + std::to_string(linear)};
         }
         if (end == ChainEnd::firstNotM || block.isLast()) break;
     }
     if (end == ChainEnd::firstNotM) {
-        return {"first-block-signature", "the first MCB at " + hex4(first.segment()) + "h has signature " +
-                                             byteHex(first.signature()) + "h, not 4Dh"};
+        return {"first-block-signature", cannotBeFollowed + std::string("the first MCB at ") + hex4(first.segment()) +
+                                             "h has signature " + byteHex(first.signature()) + "h, not 4Dh"};
     }
-    return {"no-last-block",
-            "no last block (5Ah) within " + std::to_string(MAX_BLOCKS) + " blocks from " + hex4(first.segment()) + "h"};
+    return {"no-last-block", cannotBeFollowed + std::string("no last block (5Ah) within ") +
+                                 std::to_string(MAX_BLOCKS) + " blocks from " + hex4(first.segment()) + "h"};
 }
 
 }  // namespace
@@ -91,8 +100,12 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
     report.firstMcb = firstChainBlock().segment();
     clearTables();
     ChainEnd end = scanMemory();
+    // What follows reads the chain again, with the upper memory linked as for the walk.
+    linkUpperMemory();
     if (end != ChainEnd::lastBlock) {
         report.chainError = explainChainError(end, report.imageBytes);
+        if (end == ChainEnd::tooLong) report.refusal = "too-many-programs";
+        restoreUpperMemoryLink();
         return report;
     }
     // The rows hold no MCB segment: follow the chain again the way the walk did.
@@ -103,6 +116,7 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
                                  toSegment(row.environmentSegment), bytesAt(mcb.segment(), mcbNameOffset, mcbNameLength),
                                  pooledName(row.name)});
     }
+    restoreUpperMemoryLink();
     for (int16_t p = 1; p <= programCount; ++p) {
         const ProgramEntry& entry = programTable[p];
         ProgramReport program;

@@ -42,8 +42,8 @@ struct ProgramReport {
 };
 
 struct ChainError {
-    std::string kind;    // "first-block-signature" or "no-last-block"
-    std::string reason;  // one sentence, as --list prints it
+    std::string kind;    // "first-block-signature", "no-last-block" or "too-long"
+    std::string reason;  // one sentence, as --list prints it after "slingerpotvast: "
 };
 
 struct ImageReport {
@@ -55,7 +55,8 @@ struct ImageReport {
     std::vector<BlockReport> blocks;
     std::vector<ProgramReport> programs;
     std::optional<ChainError> chainError;
-    std::optional<std::string> refusal;  // "too-many-programs" or "no-programs"
+    // "too-many-programs" (more than 16 programs, or a chain too long to hold) or "no-programs"
+    std::optional<std::string> refusal;
 };
 
 constexpr size_t lettersOffered = 16;  // A..P, as the overview

@@ -39,8 +39,7 @@ std::string glyphText(const std::string& bytes) {
 
 int printListing(const ImageReport& report, ListTables tables, std::ostream& out, std::ostream& err) {
     if (report.chainError) {
-        err << programName << ": the chain of memory control blocks cannot be followed: " << report.chainError->reason
-            << '\n';
+        err << programName << ": " << report.chainError->reason << '\n';
         return 1;
     }
     if (tables == ListTables::both) out << "# list of lists " << describeListOfLists(report) << '\n';

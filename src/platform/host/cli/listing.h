@@ -11,11 +11,12 @@
 //   mcb  signature  owner  size  environment  name
 //   letter  psp  environment  size  name
 //
+// The chain includes the upper memory blocks where the image's list of lists links them.
 // Segments are 4 hex digits, sizes decimal bytes, the signature a character (or NNh),
 // names every byte as its CP437 glyph in UTF-8, control bytes included (so a tab or a
 // newline in memory never splits a line). Letters A..P are those the overview offers;
-// rows beyond 16 get "-". A chain the scan cannot follow prints one line on err and
-// gives exit status 1; otherwise 0.
+// rows beyond 16 get "-". A chain the scan cannot follow, or one longer than its table
+// holds, prints one line on err and gives exit status 1; otherwise 0.
 #include <iosfwd>
 
 #include "platform/host/cli/image_report.h"

@@ -144,16 +144,28 @@ ImageBuilder::Loaded ImageBuilder::program(const Program& p) {
     return Loaded{env, main};
 }
 
-ImageBuilder::Loaded ImageBuilder::lastProgram(const Program& p) {
+ImageBuilder::Loaded ImageBuilder::lastProgram(const Program& p, uint16_t top) {
     uint16_t envParagraphs = p.environmentParagraphs ? p.environmentParagraphs : environmentSize(p.strings, p.path);
     uint16_t mainMcb = static_cast<uint16_t>(next_ + 1 + envParagraphs);
-    if (mainMcb >= conventionalTop - 1) throw std::logic_error("no room for the last program");
+    if (mainMcb >= top - 1) throw std::logic_error("no room for the last program");
     Program rest = p;
     rest.environmentParagraphs = envParagraphs;
-    rest.mainParagraphs = static_cast<uint16_t>(conventionalTop - mainMcb - 1);  // up to 9FFFh
+    rest.mainParagraphs = static_cast<uint16_t>(top - mainMcb - 1);
     Loaded loaded = program(rest);
     endChain();
     return loaded;
+}
+
+ImageBuilder& ImageBuilder::startUpperChain(uint16_t upperStart) {
+    if (next_ != upperLinkMcb || upperStart <= upperLinkMcb + 1) {
+        throw std::logic_error("upper memory needs the conventional chain to end at 9FFFh");
+    }
+    mcb(upperLinkMcb, moreBlocksSignature, dosOwner, static_cast<uint16_t>(upperStart - upperLinkMcb - 1));
+    bytes(upperLinkMcb, mcbNameOffset, std::string("SC\0\0\0\0\0\0", mcbNameLength));
+    word(lolSegment_, static_cast<uint16_t>(lolOffset_ + lolFirstUpperMcbOffset), upperLinkMcb);
+    lastMcb_ = upperLinkMcb;
+    next_ = upperStart;
+    return *this;
 }
 
 void ImageBuilder::install(SimulatedPc& pc) const {

@@ -35,6 +35,8 @@ public:
     static constexpr uint16_t defaultLolSegment = 0x0070;
     static constexpr uint16_t defaultLolOffset = 0x0026;
     static constexpr uint16_t nulHeaderDistance = lolNulDeviceOffset;  // DOS 3.1+: NUL header at lol + 22h
+    static constexpr uint16_t upperLinkMcb = 0x9FFF;    // DOS 5+ with DOS=UMB: conventional memory ends here
+    static constexpr uint16_t defaultUpperStart = 0xC800;
 
     explicit ImageBuilder(uint32_t size = conventionalBytes);
 
@@ -90,9 +92,17 @@ public:
     };
     // Environment block then main block, both owned by the PSP, as DOS loads a program.
     Loaded program(const Program& p);
-    // The same, the main block being the last ('Z') block running to conventionalTop
-    // (mainParagraphs is ignored), as DOS gives the running program all the rest.
-    Loaded lastProgram(const Program& p);
+    // The same, the main block being the last ('Z') block running to top (mainParagraphs is
+    // ignored), as DOS gives the running program all the rest. With upper memory, DOS 5 and
+    // later end conventional memory at upperLinkMcb.
+    Loaded lastProgram(const Program& p, uint16_t top = conventionalTop);
+
+    // DOS 5 and later with DOS=UMB, once the conventional chain has ended at upperLinkMcb:
+    // DOS's own "SC" block at upperLinkMcb covers the adapter and ROM area up to upperStart,
+    // the list of lists' word at 66h names it, and the blocks added next go into upper
+    // memory from upperStart, up to an endChain of their own. The conventional chain keeps
+    // its 'Z': DOS leaves the two parts unlinked until a program links them.
+    ImageBuilder& startUpperChain(uint16_t upperStart = defaultUpperStart);
 
     // Paragraphs needed for an environment's bytes.
     static uint16_t environmentSize(const std::vector<std::string>& strings,

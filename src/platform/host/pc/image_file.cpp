@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 // A pipe or FIFO silent this long gets one word on what the program waits for.
 constexpr int quietPipeMs = 1000;
+constexpr uintptr_t pageBytes = 4096;
 
 std::string systemError(int e) { return std::strerror(e); }
 
@@ -38,7 +40,10 @@ bool waitForData(int fd, const std::string& waitingFor, ImageLoad& load, std::st
 bool readAll(int fd, bool pipe, const std::string& waitingFor, std::vector<uint8_t>& image, ImageLoad& load,
              std::string& error) {
     size_t filled = 0;
-    while (filled < image.size()) {
+    for (;;) {
+        // A file that has grown since it was measured is read on up to the address space.
+        if (filled == image.size() && image.size() < SimulatedPc::addressLimit) image.resize(SimulatedPc::addressLimit);
+        if (filled == image.size()) break;
         if (pipe && !waitForData(fd, waitingFor, load, error)) return false;
         ssize_t n = ::read(fd, image.data() + filled, image.size() - filled);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -57,7 +62,7 @@ bool readAll(int fd, bool pipe, const std::string& waitingFor, std::vector<uint8
 int openImage(const std::string& path, bool& pipe, std::string& error) {
     if (path == standardInputName) {
         if (::isatty(STDIN_FILENO)) {
-            error = "standard input is a terminal; pipe a memory image into it";
+            error = "is a terminal; pipe a memory image into it";
             return -1;
         }
         struct stat info {};
@@ -76,6 +81,25 @@ int openImage(const std::string& path, bool& pipe, std::string& error) {
     return fd;
 }
 
+// The buffer for the image: the file's size when it is a regular file, else the whole
+// address space. Its pages are made in one call rather than one fault each: for a 1 MB
+// dump that was a good part of a --list run.
+std::vector<uint8_t> imageBuffer(int fd, bool standardInput) {
+    size_t bytes = SimulatedPc::addressLimit;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !standardInput && info.st_size > 0 &&
+        static_cast<uint64_t>(info.st_size) < bytes) {
+        bytes = static_cast<size_t>(info.st_size) + 1;  // one more, to see the end without growing
+    }
+    std::vector<uint8_t> buffer;
+    buffer.reserve(bytes);
+    uintptr_t start = (reinterpret_cast<uintptr_t>(buffer.data()) + pageBytes - 1) & ~(pageBytes - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer.data()) + bytes) & ~(pageBytes - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // a hint only
+    buffer.resize(bytes);
+    return buffer;
+}
+
 }  // namespace
 
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image) {
@@ -90,7 +114,7 @@ bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& 
     bool pipe = false;
     int fd = openImage(path, pipe, error);
     if (fd < 0) return false;
-    std::vector<uint8_t> image(SimulatedPc::addressLimit);
+    std::vector<uint8_t> image = imageBuffer(fd, path == standardInputName);
     std::string waitingFor = path == standardInputName ? "waiting for the image on standard input"
                                                        : "waiting for a writer to send the image through the FIFO";
     bool read = readAll(fd, pipe, waitingFor, image, load, error);

@@ -23,10 +23,12 @@ constexpr Layout layouts[] = {
     {DosLayout::dos2, lolNulDeviceOffsetDos2, "DOS 2.x"},
 };
 
-// Linear reads on the PC that holds the image, as the scan reads it.
+// Linear reads on the PC that holds the image, as the scan reads it. A device pointer can
+// name a header at the very top, FFFF:FFFF; its fields beyond the address space read as
+// past the image's end, FFh.
 struct ImageReader {
     const SimulatedPc& pc;
-    uint8_t byte(uint32_t linear) const { return pc.readLinear(linear); }
+    uint8_t byte(uint32_t linear) const { return linear < SimulatedPc::addressLimit ? pc.readLinear(linear) : 0xFF; }
     uint16_t word(uint32_t linear) const { return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8)); }
     uint32_t farPointer(uint32_t linear) const { return uint32_t{word(linear + 2)} * 16 + word(linear); }
     bool named(uint32_t header, const char* name) const {
@@ -41,14 +43,15 @@ struct ImageReader {
     }
 };
 
-// The walk of the scan, storing nothing: does it reach a 'Z' block within MAX_BLOCKS?
+// The walk of the scan, storing nothing: does it end at a 'Z' block, within MAX_BLOCKS
+// blocks or soundly further on?
 bool chainReachesLastBlock(ChainCursor block) {
     if (block.signature() != moreBlocksSignature) return false;
     for (int blocks = 1; blocks < MAX_BLOCKS; ++blocks) {
         block.next();
         if (block.isLast()) return true;
     }
-    return false;
+    return followToLastBlock(block);
 }
 
 bool deviceChainHoldsCon(const ImageReader& r, uint32_t nulHeader) {

@@ -6,8 +6,8 @@
 // Every NUL header (attribute bit 15 set, "NUL     " at +0Ah) gives up to three
 // candidates: the list lies 22h (DOS 3.1 and later), 28h (DOS 3.0) or 17h (DOS 2.x)
 // bytes before it. A candidate counts only when the word before it names a segment
-// starting with 4Dh or 5Ah. Among those, a chain that reaches its 5Ah block within 100
-// blocks wins; then the most fields of a real list of lists that hold (the checks
+// starting with 4Dh or 5Ah. Among those, a chain the scan can follow to its 5Ah block
+// wins; then the most fields of a real list of lists that hold (the checks
 // below); then the lower header and the newer layout.
 #include <cstdint>
 #include <optional>
@@ -38,7 +38,7 @@ struct ListOfListsCandidate {
     uint32_t nulHeader = 0;  // linear address of the NUL header
     DosLayout layout = DosLayout::dos31;
     uint16_t firstMcb = 0;   // the word at LoL-2
-    bool chainEnds = false;  // its chain reaches a 5Ah block within 100 blocks
+    bool chainEnds = false;  // the scan can follow its chain to a 5Ah block
     ListOfListsChecks checks;
 };
 

@@ -67,9 +67,10 @@ ImageBuilder::Loaded resident(ImageBuilder& b, uint16_t parent, const Strings& s
     return loaded;
 }
 
-void runningProgram(ImageBuilder& b, uint16_t parent, const Strings& strings) {
+void runningProgram(ImageBuilder& b, uint16_t parent, const Strings& strings,
+                    uint16_t top = ImageBuilder::conventionalTop) {
     const std::string path = "C:\\UTILS\\SLINGER.COM";
-    ImageBuilder::Loaded self = b.lastProgram({strings, path, "", 0, 0});
+    ImageBuilder::Loaded self = b.lastProgram({strings, path, "", 0, 0}, top);
     nameMcb(b, self.psp, fileStem(path));
     b.word(self.psp, pspParentOffset, parent);
 }
@@ -161,6 +162,29 @@ ImageBuilder empty() {
     return b;
 }
 
+// DOS 6 with DOS=HIGH,UMB and upper memory from C800h to EFFFh: MOUSE and DOSKEY loaded
+// high with LH, SCRNCAP loaded low with its capture buffer taken from upper memory, and
+// the running program at the top of conventional memory, below DOS's link block at 9FFFh.
+ImageBuilder upper() {
+    constexpr uint16_t upperStart = 0xC800;
+    constexpr uint16_t upperEnd = 0xF000;
+    constexpr uint32_t firstMegabyte = 0x100000;  // as a dump of the whole machine
+    ImageBuilder b(firstMegabyte);
+    uint16_t shell = dosAndShell(b, masterStrings);
+    resident(b, shell, masterStrings, {"C:\\DOS\\SHARE.EXE", " /L:500", 0x0111});
+    ImageBuilder::Loaded capture =
+        resident(b, shell, masterStrings, {"C:\\UTILS\\SCRNCAP.COM", " /K:F12", 0x0090});
+    b.freeBlock(0x0040);
+    runningProgram(b, shell, masterStrings, ImageBuilder::upperLinkMcb);
+    b.startUpperChain(upperStart);
+    resident(b, shell, masterStrings, {"C:\\MOUSE\\MOUSE.COM", " /Y", 0x0430});
+    b.block(capture.psp, 0x0100);
+    resident(b, shell, masterStrings, {"C:\\DOS\\DOSKEY.COM", " /INSERT", 0x00FE});
+    b.freeBlock(static_cast<uint16_t>(upperEnd - b.nextMcb() - 1));
+    b.endChain();
+    return b;
+}
+
 // A program wrote over the first memory control block.
 ImageBuilder broken() {
     ImageBuilder b = loaded(3);
@@ -174,6 +198,7 @@ const std::vector<std::pair<std::string, std::function<ImageBuilder()>>> machine
     {"crowded", [] { return loaded(19); }},
     {"empty", empty},
     {"broken", broken},
+    {"upper", upper},
 };
 
 }  // namespace

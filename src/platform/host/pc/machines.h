@@ -7,6 +7,8 @@
 //   empty    a DOS 2 style machine whose environments carry no program paths, so no
 //            application program is found (the run is refused)
 //   broken   the first memory control block is overwritten (the chain error)
+//   upper    a DOS 6 machine with upper memory: programs loaded high, one program with
+//            blocks low and high
 #include <string>
 #include <vector>
 

@@ -43,6 +43,7 @@ void SimulatedPc::noCurrentPc() {
 void SimulatedPc::setImage(std::vector<uint8_t> image) {
     if (image.size() > addressLimit) image.resize(addressLimit);
     image_ = std::move(image);
+    unlinkUpperMemory();
 }
 
 void SimulatedPc::setMonochrome(bool mono) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/dos_layout.h"
+
 class SimulatedPc;
 
 // What surrounds the PC: batch printers, the terminal, tests. Every hook is optional.
@@ -73,6 +75,7 @@ public:
     // The display's page shadows the image; past the image's end every byte is FFh. A colour
     // adapter leaves the monochrome window empty, whatever a dump holds there.
     uint8_t readLinear(uint32_t linear) const {
+        if (linear == linkedSignature_) return moreBlocksSignature;
         uint32_t inPage = linear - pageLinear();
         if (inPage < pageBytes) {
             uint16_t cell = page_[inPage / 2];
@@ -82,6 +85,11 @@ public:
         if (linear < image_.size()) return image_[linear];
         return pastImage(linear);
     }
+    // The upper memory link (INT 21h AX=5803h): while linked, the 'Z' of the conventional
+    // chain's last block, the MCB at lastConventionalMcb, reads as 'M'.
+    void linkUpperMemory(uint16_t lastConventionalMcb) { linkedSignature_ = uint32_t{lastConventionalMcb} * 16; }
+    void unlinkUpperMemory() { linkedSignature_ = notLinked; }
+    bool upperMemoryLinked() const { return linkedSignature_ != notLinked; }
     uint16_t lolSegment() const { return lolSegment_; }
     uint16_t lolOffset() const { return lolOffset_; }
     const std::vector<uint8_t>& image() const { return image_; }
@@ -147,6 +155,7 @@ public:
 private:
     void clockPolled();  // virtual time moves on; the front end may sleep or repaint
     static constexpr uint32_t pageBytes = 4000;
+    static constexpr uint32_t notLinked = 0xFFFFFFFF;  // no linear address
     [[noreturn]] static void noCurrentPc();
     uint8_t pastImage(uint32_t linear) const;
 
@@ -154,6 +163,7 @@ private:
     std::vector<uint8_t> image_;
     uint16_t lolSegment_ = 0;
     uint16_t lolOffset_ = 0;
+    uint32_t linkedSignature_ = notLinked;
     bool mono_ = false;
     uint8_t mode_ = 3;
     uint16_t cursorShape_ = 0x0607;
