@@ -180,20 +180,13 @@ std::string usageText() {
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
-           "Without --screens, --list or --json the program runs interactively in this
-"
-           "terminal (at least 80x24, any locale). Keys: the letter of a program opens its
-"
-           "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.
-"
-           "
-"
-           "Exit status: 0 after a run, 1 for an image that cannot be used, a failed write
-"
-           "or no usable terminal, 2 for a usage error, 3 when a refusal or a broken chain
-"
-           "stopped the run in the terminal. See slingerpotvast(1).
-";
+           "Without --screens, --list or --json the program runs interactively in this\n"
+           "terminal (at least 80x24, any locale). Keys: the letter of a program opens its\n"
+           "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.\n"
+           "\n"
+           "Exit status: 0 after a run, 1 for an image that cannot be used, a failed write\n"
+           "or no usable terminal, 2 for a usage error, 3 when a refusal or a broken chain\n"
+           "stopped the run in the terminal. See slingerpotvast(1).\n";
 }
 
 std::string versionText() { return std::string("slingerpotvast ") + SLINGER_VERSION + "\n"; }
