@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/host/pc/utf8.h"
+
 namespace {
 
 struct NamedEscape {
@@ -27,20 +29,16 @@ void appendEscaped(std::string& out, unsigned char byte) {
 
 // Length of the well-formed UTF-8 sequence at text[i] that is not a C1 control; 0 otherwise.
 size_t printableSequence(const std::string& text, size_t i) {
-    auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    unsigned lead = at(i);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0) return 0;
-    uint32_t codePoint = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-        codePoint = codePoint << 6 | (at(i + k) & 0x3F);
+    constexpr char32_t lastC1Control = 0x9F;  // CSI and friends
+    Utf8Decoder decoder;
+    for (size_t k = i; k < text.size(); ++k) {
+        switch (decoder.feed(static_cast<uint8_t>(text[k]))) {
+            case Utf8Decoder::Step::more: continue;
+            case Utf8Decoder::Step::done: return decoder.codePoint() <= lastC1Control ? 0 : k - i + 1;
+            default: return 0;
+        }
     }
-    constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < smallest[length] || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-    if (codePoint <= 0x9F) return 0;  // C1 controls: CSI and friends
-    return length;
+    return 0;
 }
 
 }  // namespace
