@@ -8,6 +8,7 @@
 #include "platform/host/cli/batch_screens.h"
 #include "platform/host/pc/image_builder.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "shell/program.h"
 
 struct RunResult {
     int status = -1;
@@ -31,6 +32,16 @@ inline RunResult runWithKeys(SimulatedPc& pc, const std::vector<uint16_t>& keys)
         }
     }
     return result;
+}
+
+// Runs the program on the PC's own front end to its end; the exit status.
+inline int runToEnd() {
+    try {
+        runProgram();
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
 }
 
 // Row r (1-based) of a printed screen, padded to its full text.

@@ -45,13 +45,7 @@ TEST(Run, MessagesAreWhiteOnBlackAndTheDelayIsFiveSeconds) {
         uint32_t start = 0, end = 0;
     } probe;
     pc.setFrontend(&probe);
-    int status = -1;
-    try {
-        runProgram();
-    } catch (const ProgramExit& e) {
-        status = e.code;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runToEnd(), 0);
     EXPECT_EQ(probe.attribute, 0x0F);
     EXPECT_EQ(probe.text.substr(23, 35), "Aantal programma's te groot !!!!!!!");
     EXPECT_GE(probe.end - probe.start, 90u);
@@ -117,13 +111,7 @@ TEST(Run, AChainThatCannotBeFollowedStandsFiveSecondsInGreyAndStays) {
             uint32_t start = 0, end = 0;
         } probe;
         pc.setFrontend(&probe);
-        int status = -1;
-        try {
-            runProgram();
-        } catch (const ProgramExit& e) {
-            status = e.code;
-        }
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(runToEnd(), 0);
         EXPECT_EQ(screenRow(probe.shown, 1).substr(0, 21), "Fout in MCB-ketting. ");
         EXPECT_EQ(screenRow(probe.shown, 2), "Geheugenindeling kan niet gereconstrueerd worden.");
         EXPECT_EQ(probe.attributes, (std::vector<uint8_t>{0x07, 0x07, 0x07}));
