@@ -452,13 +452,15 @@ def case_chain_error(args):
 
 
 # Text modes VIDSET.COM sets on QEMU's VGA: the font, then the rows and character height.
-LINE_MODES = {"lines50": (8, 50, 8)}
+# No 43 lines: QEMU's VGA BIOS ignores the choice of 350 scan lines (AX=1201h), so the
+# 8x8 font always gives 50 there; DOSBox's EGA has the 43.
+LINE_MODES = {"lines50": (8, 50, 8), "lines28": (14, 28, 14)}
 HIDDEN_BATCH = "HIDDEN.BAT"
 PAUSE_TEXT = "Press any key"
 
 
 def case_lines(args, mode):
-    """Started in a 50-line mode with the cursor hidden by an earlier program: the cursor
+    """Started in a 50- or 28-line mode with the cursor hidden by an earlier program: the cursor
     stays hidden on every screen, the mode sets included, and the prompt comes back in
     the user's mode (rows and font height as the BIOS keeps them) with the cursor shown."""
     font, rows, height = LINE_MODES[mode]
@@ -466,8 +468,9 @@ def case_lines(args, mode):
     files = tsr_files(args, PLAIN_FILES)
     files[VIDSET] = Path(args.tools) / VIDSET
     problems = []
-    # FreeCOM's line editor sets the cursor shape at every prompt: the cursor is hidden
-    # and SLINGER started in one batch, PAUSE between them showing the cursor hidden.
+    # FreeCOM's line editor sets the cursor shape at every prompt (so the shape after the
+    # run is FreeCOM's): the cursor is hidden and SLINGER started in one batch, PAUSE
+    # between them showing the cursor hidden.
     files[HIDDEN_BATCH] = b"@ECHO OFF\r\nA:\\%s H\r\nPAUSE\r\n%s\r\n" % (VIDSET.encode(), SLINGER.encode())
     with Run(args, files, PLAIN_AUTOEXEC + "A:\\%s %d\n" % (VIDSET, font)) as run:
         state = MachineState.of(run.before)
