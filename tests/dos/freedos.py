@@ -51,6 +51,8 @@ DUMP_SIZE = 0x110000            # conventional memory, upper memory and the HMA
 BIOS_DATA = 0x400
 BIOS_DATA_SIZE = 0x100
 VIDEO_MODE, CURSOR_POSITION, CURSOR_SHAPE = 0x49, 0x50, 0x60
+LAST_ROW = 0x84                 # EGA/VGA BIOS: rows on the screen less one
+STANDARD_ROWS, MOST_ROWS = 25, 60
 MONO_MODE = 7
 TEXT_PAGES = {MONO_MODE: 0xB0000}
 COLOUR_PAGE = 0xB8000
@@ -269,12 +271,14 @@ class FreeDos:
 
     # ---- screen ----
     def screen(self):
-        """The text page with mode and cursor as the BIOS keeps them."""
+        """The text page with mode and cursor as the BIOS keeps them; past row 25 too
+        in a 43- or 50-line mode (its cells beyond the first 4000 bytes)."""
         bios = self.read(BIOS_DATA, BIOS_DATA_SIZE)
         mode = bios[VIDEO_MODE]
         column, row = bios[CURSOR_POSITION], bios[CURSOR_POSITION + 1]
         shape = struct.unpack_from("<H", bios, CURSOR_SHAPE)[0]
-        cells = self.read(TEXT_PAGES.get(mode, COLOUR_PAGE), PAGE_BYTES)
+        rows = min(max(bios[LAST_ROW] + 1, STANDARD_ROWS), MOST_ROWS)
+        cells = self.read(TEXT_PAGES.get(mode, COLOUR_PAGE), PAGE_BYTES * rows // STANDARD_ROWS)
         return Snapshot(mode, row, column, shape, cells)
 
     def cursor(self):
@@ -309,7 +313,7 @@ class FreeDos:
         echoed = PROMPT + line
 
         def done(shot):
-            rows = [r for r in range(25) if shot.text(r + 1).rstrip(" \0") == echoed]
+            rows = [r for r in range(len(shot.cells) // 160) if shot.text(r + 1).rstrip(" \0") == echoed]
             return bool(rows) and shot.cursor_row > rows[-1] and at_prompt(shot)
         self.type(line + "\r")
         return self.wait_for_screen(done, timeout, "%s to run" % line)

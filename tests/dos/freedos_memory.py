@@ -21,6 +21,7 @@ PARAGRAPH = 16
 WATCHED_VECTORS = (0x08, 0x09, 0x16, 0x1B, 0x1C, 0x23)
 BIOS_VIDEO_MODE, BIOS_CURSOR_POSITION, BIOS_CURSOR_SHAPE = 0x449, 0x450, 0x460
 CURSOR_HIDDEN = 0x2000
+BIOS_LAST_ROW, BIOS_CHARACTER_HEIGHT = 0x484, 0x485     # EGA/VGA: the text mode's rows and font
 
 
 @dataclass(frozen=True)
@@ -112,13 +113,16 @@ class MachineState:
     vectors: dict
     mode: int
     cursor_shape: int
+    rows: int
+    character_height: int
     chain: Chain
 
     @classmethod
     def of(cls, memory):
         vectors = {n: struct.unpack_from("<HH", memory, n * 4)[::-1] for n in WATCHED_VECTORS}
         shape = struct.unpack_from("<H", memory, BIOS_CURSOR_SHAPE)[0]
-        return cls(vectors, memory[BIOS_VIDEO_MODE], shape, read_chain(memory))
+        return cls(vectors, memory[BIOS_VIDEO_MODE], shape, memory[BIOS_LAST_ROW] + 1,
+                   memory[BIOS_CHARACTER_HEIGHT], read_chain(memory))
 
     def differences(self, after):
         """What changed from this state to after, one line each."""
@@ -128,6 +132,9 @@ class MachineState:
                 found.append("INT %02Xh %04X:%04X -> %04X:%04X" % ((n,) + self.vectors[n] + after.vectors[n]))
         if self.mode != after.mode:
             found.append("video mode %d -> %d" % (self.mode, after.mode))
+        if (self.rows, self.character_height) != (after.rows, after.character_height):
+            found.append("text mode of %d rows of %d lines -> %d rows of %d lines"
+                         % (self.rows, self.character_height, after.rows, after.character_height))
         if self.cursor_shape != after.cursor_shape:
             found.append("cursor shape %04X -> %04X" % (self.cursor_shape, after.cursor_shape))
         if after.cursor_shape & CURSOR_HIDDEN:

@@ -11,15 +11,18 @@ was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
 Without the FreeDOS files the case says so in one line and counts as skipped.
 """
 import argparse
+import json
 import re
 import shutil
+import struct
+import subprocess
 import sys
 from pathlib import Path
 
 import freedos as fd
 import dump_compare
-from dos_suite import LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
-from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, read_chain
+from dos_suite import CHAIN_ERROR, LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
+from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, find_list_of_lists, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -29,6 +32,8 @@ HIGH = "A:\\TSR\\HIGH.COM"
 UPPER = "UPPER.COM"
 UMBLINK = "UMBLINK.COM"
 UMBSTATE = "UMBSTATE.COM"
+FAKELOL = "FAKELOL.COM"
+VIDSET = "VIDSET.COM"
 SHELL_MCB_NAME = b"COMMAND"
 PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
 SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
@@ -81,7 +86,11 @@ def is_final_prompt(shot):
     """After Esc: the screen cleared to light grey, the prompt on the top row."""
     return shot.screen_text()[0] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(fd.PROMPT)) and \
         all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
-            for r in range(2, 26) for c in range(1, 81))
+            for r in range(2, screen_rows(shot) + 1) for c in range(1, 81))
+
+
+def screen_rows(shot):
+    return len(shot.cells) // 160
 
 
 class Run:
@@ -108,14 +117,16 @@ class Run:
     def __exit__(self, *exc):
         self.dos.quit()
 
-    def start(self, host_keys):
-        """SLINGER from the prompt up to its start screen; the host is asked for the same run."""
-        self.dos.type("SLINGER\r")
-        self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, what="the start screen")
+    def start(self, host_keys, typed="SLINGER\r", cursor_hidden=True):
+        """SLINGER from what is typed up to its start screen (with the cursor hidden, unless
+        the caller checks that itself); the host is asked for the same run."""
+        self.dos.type(typed)
+        self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and (s.cursor_hidden or not cursor_hidden),
+                                 what="the start screen")
         self.running = self.dos.dump()
-        image = self.dos.folder / "running.bin"
-        image.write_bytes(self.running)
-        self.screens = host_screens(self.args.host, str(image), host_keys)
+        self.image = self.dos.folder / "running.bin"
+        self.image.write_bytes(self.running)
+        self.screens = host_screens(self.args.host, str(self.image), host_keys)
         check(self.screens, "the host showed no screen")
         self.host_keys = host_keys
         # The dump's memory is what the scan reads, whether or not the box was complete.
@@ -180,6 +191,48 @@ def check_overview(overview, memory, names, shell_listed=True):
     return rows
 
 
+FREEDOS_LIST_OF_LISTS = "00D9:0026"
+DETAIL_SEGMENTS = re.compile(r"Segment process\s+: ([0-9A-F]{4}) Hex\..*Segment environment : ([0-9A-F]{4}) Hex\.",
+                             re.S)
+
+
+def check_json(run, overview, details):
+    """slingerpotvast --json on the dump taken while SLINGER ran: JSON that python3 -m
+    json.tool takes, FreeDOS's list of lists, and the programs of SLINGER.COM's overview
+    (its own row aside: the dump has it before it gave memory back), with the PSP and
+    environment segments its detail screens showed ({letter: screen}) and the dump holds."""
+    report = subprocess.run([run.args.host, "--json", "--image", str(run.image)], capture_output=True, timeout=60)
+    check(report.returncode == 0, "--json failed: %s" % report.stderr.decode(errors="replace"))
+    tool = subprocess.run([sys.executable, "-m", "json.tool"], input=report.stdout, capture_output=True, timeout=60)
+    check(tool.returncode == 0, "--json is not JSON to json.tool: %s" % tool.stderr.decode(errors="replace"))
+    found = json.loads(report.stdout)
+    lol = found["listOfLists"]["address"]
+    segment, offset = (int(part, 16) for part in lol.split(":"))
+    check(lol == FREEDOS_LIST_OF_LISTS and segment * PARAGRAPH + offset == find_list_of_lists(run.running),
+          "--json took the list of lists at %s" % lol)
+    check(found["chainError"] is None and found["refusal"] is None,
+          "--json: chain error %s, refusal %s" % (found["chainError"], found["refusal"]))
+    programs = found["programs"]
+    listed = [(p["letter"], p["name"]["text"], p["size"]) for p in programs if p["name"]["text"] != SLINGER]
+    shown = [row for row in overview_rows(overview.screen_text()) if row[1] != SLINGER]
+    check(listed == shown, "--json lists %s, the overview showed %s" % (listed, shown))
+    check(len(programs) == len(overview_rows(overview.screen_text())), "--json: %d programs" % len(programs))
+    psps = [psp for psp, _ in programs_in_chain(run.running)[0]]
+    for program in programs:
+        psp, environment = int(program["psp"], 16), int(program["environment"], 16)
+        check(psp in psps, "--json: %s at PSP %04X, not a program's in the chain" % (program["letter"], psp))
+        in_psp = struct.unpack_from("<H", run.running, psp * PARAGRAPH + 0x2C)[0]
+        check(environment == in_psp, "--json: %s's environment %04X, its PSP says %04X"
+              % (program["letter"], environment, in_psp))
+    for letter, detail in details.items():
+        segments = DETAIL_SEGMENTS.search("\n".join(detail.screen_text()))
+        check(segments, "no segments on the detail screen of %s\n%s" % (letter, show(detail)))
+        program = [p for p in programs if p["letter"] == letter]
+        check(program and (program[0]["psp"], program[0]["environment"]) == segments.groups(),
+              "--json gives %s PSP/environment %s, the detail screen %s"
+              % (letter, program and (program[0]["psp"], program[0]["environment"]), segments.groups()))
+
+
 def owner_named(chain, name):
     """The PSP of the program DOS named so in its memory control block, or None."""
     for block in chain.blocks:
@@ -218,6 +271,7 @@ def case_plain(args):
         run.press(4, "overview again")
         run.dos.send_keys("esc")
         run.finish()
+        check_json(run, overview, {"B": alpha, "C": beta})
 
 
 def case_high(args, linked):
@@ -253,6 +307,7 @@ def case_high(args, linked):
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
+        check_json(run, overview, {"D": detail})
 
 
 def case_session(args):
@@ -355,6 +410,88 @@ def case_many(args, tsrs, refused):
         run.finish()
 
 
+CHAIN_ERROR_SECONDS = 5
+INT_21H = 0x21
+KEPT_CURSOR = 0x4F0                 # where FAKELOL.COM keeps the cursor SLINGER left
+
+
+def case_chain_error(args):
+    """A chain SLINGER cannot follow: the two lines, five seconds, and the end with both
+    lines still on rows 1 and 2 and the prompt at the start of row 3, the machine as it
+    was. BREAKLOL.COM's first-MCB word cannot be used here: the FreeDOS kernel
+    allocates from it and halts ("MCB chain corrupted") as BREAKLOL itself ends, so
+    FAKELOL.COM gives SLINGER a copy of the list of lists that points nowhere, and keeps
+    the cursor SLINGER left: FreeCOM starts a new line itself before its prompt when the
+    cursor is not in column 1. Colour only: QEMU emulates no monochrome adapter."""
+    files = tsr_files(args, ("ALPHA.COM",))
+    files[FAKELOL] = Path(args.tools) / FAKELOL
+    with Run(args, files, "%s %s\n" % (ALPHA, ALPHA_TAIL)) as run:
+        run.dos.type("%s %s\r" % (FAKELOL, SLINGER))
+        run.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, what="the start screen")
+        run.dos.send_keys("spc")
+        shown = run.dos.wait_for_screen(
+            lambda s: s.text(1).startswith(CHAIN_ERROR[0]) and s.text(2).startswith(CHAIN_ERROR[1]),
+            what="the chain error")
+        for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
+            check(all(shown.attribute(row, c) == GREY_ON_BLACK for c in range(1, len(text) + 1)),
+                  "chain error row %d not light grey on black" % row)
+        final = run.dos.wait_for_screen(fd.at_prompt, timeout=CHAIN_ERROR_SECONDS * 6, what="the prompt")
+        lines = final.screen_text()
+        after = run.dos.dump()
+        column, row = after[KEPT_CURSOR], after[KEPT_CURSOR + 1]
+        problems = [problem for fine, problem in (
+            (lines[0].startswith(CHAIN_ERROR[0]) and lines[1].startswith(CHAIN_ERROR[1]),
+             "the chain error gone at the prompt"),
+            ((row, column) == (2, 0), "SLINGER left the cursor at row %d, column %d" % (row + 1, column + 1)),
+            ((final.cursor_row, final.cursor_column) == (2, len(fd.PROMPT)), "the prompt not at row 3, under the message"),
+        ) if not fine]
+        check(not problems, "; ".join(problems) + "\n" + show(final))
+        check_intact(run.before, after)
+        check(run.dos.vectors([INT_21H], run.before) == run.dos.vectors([INT_21H], after), "INT 21h not put back")
+        run.dos.command(SETTLE_COMMAND)      # DOS still runs programs
+
+
+# Text modes VIDSET.COM sets on QEMU's VGA: the font, then the rows and character height.
+# No 43 lines: QEMU's VGA BIOS ignores the choice of 350 scan lines (AX=1201h), so the
+# 8x8 font always gives 50 there; DOSBox's EGA has the 43.
+LINE_MODES = {"lines50": (8, 50, 8), "lines28": (14, 28, 14)}
+HIDDEN_BATCH = "HIDDEN.BAT"
+PAUSE_TEXT = "Press any key"
+
+
+def case_lines(args, mode):
+    """Started in a 50- or 28-line mode with the cursor hidden by an earlier program: the cursor
+    stays hidden on every screen, the mode sets included, and the prompt comes back in
+    the user's mode (rows and font height as the BIOS keeps them) with the cursor shown."""
+    font, rows, height = LINE_MODES[mode]
+    keys = ["Space", "B", "Esc", "Esc"]
+    files = tsr_files(args, PLAIN_FILES)
+    files[VIDSET] = Path(args.tools) / VIDSET
+    problems = []
+    # FreeCOM's line editor sets the cursor shape at every prompt (so the shape after the
+    # run is FreeCOM's): the cursor is hidden and SLINGER started in one batch, PAUSE
+    # between them showing the cursor hidden.
+    files[HIDDEN_BATCH] = b"@ECHO OFF\r\nA:\\%s H\r\nPAUSE\r\n%s\r\n" % (VIDSET.encode(), SLINGER.encode())
+    with Run(args, files, PLAIN_AUTOEXEC + "A:\\%s %d\n" % (VIDSET, font)) as run:
+        state = MachineState.of(run.before)
+        check((state.rows, state.character_height) == (rows, height),
+              "VIDSET %d gave %d rows of %d lines" % (font, state.rows, state.character_height))
+        run.dos.type(HIDDEN_BATCH + "\r")
+        run.dos.wait_for_screen(lambda s: s.cursor_hidden and row_with(s, PAUSE_TEXT),
+                                what="PAUSE with the cursor hidden")
+        shots = [("start", run.start(keys, typed=" ", cursor_hidden=False)),
+                 ("overview", run.press(0, "overview")), ("detail", run.press(1, "detail of ALPHA")),
+                 ("overview again", run.press(2, "overview again"))]
+        problems += ["cursor shown (%04X) on the %s screen" % (shot.cursor_shape, what)
+                     for what, shot in shots if not shot.cursor_hidden]
+        run.dos.send_keys("esc")
+        try:
+            run.finish()
+        except Failure as failure:
+            problems.append(str(failure))
+    check(not problems, "\n  ".join([""] + problems))
+
+
 CONVENTIONAL_END = 0xA0000                     # the EBDA below it is compared too
 DOS_OWNER = 8
 ENVIRONMENT_ALLOWANCE = 512                    # the copy of the environment DOS makes first
@@ -412,9 +549,12 @@ CASES = {
     "high": lambda args: case_high(args, linked=False),
     "high-linked": lambda args: case_high(args, linked=True),
     "session": case_session,
+    "chain-error": case_chain_error,
     "sixteen": lambda args: case_many(args, 14, refused=False),
     "seventeen": lambda args: case_many(args, 15, refused=True),
 }
+for _mode in LINE_MODES:
+    CASES[_mode] = lambda args, m=_mode: case_lines(args, m)
 for _key in BREAK_KEYS:
     for _screen in BREAK_SCREENS:
         CASES["%s-%s" % (_key, _screen)] = lambda args, k=_key, s=_screen: case_break(args, k, s)
