@@ -16,20 +16,17 @@ import dosbox as d  # noqa: E402
 OWN_PATH = "C:\\SLINGER.COM"
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--com", required=True)
-    args = parser.parse_args()
+def own_row(tools, com):
+    """The bytes of the own row, or None when the overview does not list it."""
     steps = [
         (d.STEP_KEY, d.key(" ", d.SCAN["space"])),
         (d.STEP_SNAP, 0),
         (d.STEP_KEY, d.ESC),
     ]
-    run = d.DosboxRun("colour", args.tools)
+    run = d.DosboxRun("colour", tools)
     try:
         run.add_file("ROBOT.COM", run.tool("ROBOT.COM"))
-        run.add_file("SLINGER.COM", args.com)
+        run.add_file("SLINGER.COM", com)
         run.add_file("SCRIPT.BIN", data=d.script_bytes(steps))
         run.run(["ROBOT SCRIPT.BIN", "SLINGER", "ROBOT /F LOG.BIN"])
         if not run.exists("LOG.BIN"):
@@ -43,11 +40,18 @@ def main():
             if OWN_PATH in text:
                 size = re.search(r"(\d+) bytes", text)
                 if size:
-                    print(size.group(1))
-                    return
+                    return int(size.group(1))
         sys.exit("dos_own_row: %s is not in the overview:\n%s" % (OWN_PATH, "\n".join(overview.screen_text())))
     finally:
         run.cleanup()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--com", required=True)
+    args = parser.parse_args()
+    print(own_row(args.tools, args.com))
 
 
 if __name__ == "__main__":

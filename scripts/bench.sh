@@ -5,7 +5,8 @@
 #   instructions per cell written (callgrind, repeatable), against the floor of one store a cell;
 # - the scan of a 100-block chain and of the demo machine;
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
-# - SLINGER.COM's size and its own row in its own overview (DOSBox).
+# - SLINGER.COM's size and its own row in its own overview (DOSBox);
+# - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py).
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -110,6 +111,11 @@ if dos:
                             os.path.join(build, "src", "platform", "dos", "slinger.elf")],
                            capture_output=True, text=True)
     print("  %-24s %s" % ("its stack (DOSBox)", (stack.stdout or stack.stderr).strip()))
+    times = subprocess.run([sys.executable, "bench/dos_screen_times.py", "--tools",
+                            os.path.join(build, "tests", "dos", "tools"), "--com", com],
+                           capture_output=True, text=True)
+    print("Screen times on a slow PC (DOSBox)")
+    print((times.stdout or times.stderr).strip())
 else:
     print("DOS program: not built here (SLINGER_DOS off or no dosbox)")
 EOF
