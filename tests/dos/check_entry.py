@@ -32,7 +32,7 @@ def main(path):
             print("FAIL: %s at %s runs only on a later processor, before the 386 check refused"
                   % (text, address))
             return 1
-        if text.startswith("int") and "0x21" in text and "0x4c00" in previous:
+        if text.startswith("int") and "0x21" in text and "0x4c01" in previous:
             print("ok: entry is 8086 code up to the refusal's exit at %s" % address)
             return 0
         previous = text

@@ -31,16 +31,13 @@ _start:
     jnz     is386
 tooOld:
     mov     $tooOldMessage, %dx
-    mov     $0x09, %ah              // INT 21h AH=09h: print the one line
-    int     $0x21
-    mov     $0x4C00, %ax            // INT 21h AH=4Ch: back to DOS
-    int     $0x21
-
+    jmp     refuse
 tooLittle:
     mov     $tooLittleMessage, %dx
-    mov     $0x09, %ah
+refuse:
+    mov     $0x09, %ah              // INT 21h AH=09h: print the one line
     int     $0x21
-    mov     $0x4C01, %ax            // exit code 1: the run did not happen
+    mov     $0x4C01, %ax            // INT 21h AH=4Ch, exit code 1: the run did not happen
     int     $0x21
 
 is386:
@@ -55,12 +52,12 @@ is386:
     jb      tooLittle
     movl    $__stack_top, %esp      // high word zero: the C code addresses through %esp
     xorl    %ebp, %ebp
-    // Clear .bss (ES = DS = CS in a .COM program).
+    // Clear .bss a word at a time (ES = DS = CS in a .COM program; the linker
+    // script aligns both ends to a word).
     mov     $__bss_start, %di
-    mov     $__bss_end, %cx
-    sub     %di, %cx
-    xor     %al, %al
-    rep stosb
+    mov     $__bss_words, %cx
+    xor     %ax, %ax
+    rep stosw
     // INT 21h AH=4Ah: give back to DOS all memory beyond the stack, so the
     // program's own block shows what it really occupies.
     mov     $0x4A00, %ax

@@ -37,6 +37,7 @@ SECTIONS
         /* The stack is cleared with .bss: a dump taken after a run shows its depth. */
         __bss_end = .;
     }
+    __bss_words = (__bss_end - __bss_start) / 2;
     /* Paragraphs the program keeps, PSP included (the block starts at offset 0). */
     __program_paragraphs = (__stack_top + 15) / 16;
 
