@@ -161,6 +161,49 @@ TEST_F(ConsoleTest, ControlCodes) {
     EXPECT_EQ(cellChar(1, 1), ' ');
 }
 
+// writeFlowing stores runs and acts on each control code alone; the page, the cursor and
+// the tones come out as when every byte is written as a text of its own.
+TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
+    const struct {
+        const char* what;
+        int16_t row, column;
+        std::string text;
+    } cases[] = {
+        {"a long run wraps in place", 5, 50, repeat('r', 200)},
+        {"control codes inside runs", 3, 70, "ab\tcd\ref\ngh\x1c\x1d\x1e\x1fij\x07kl\x01\x1bmn"},
+        {"a tab from column 73 wraps", 7, 60, repeat('t', 14) + "\t" + "x"},
+        {"line ends scroll from row 24", 23, 75, "abcdefgh\n\nijk" + repeat('s', 90)},
+        {"home and clear", 12, 5, "pq\x0bhome\x0cclear"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> pages[2];
+        std::pair<int16_t, int16_t> cursors[2];
+        size_t tones[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            setColor(7, 0);
+            clearScreen();
+            for (int16_t r = 1; r <= 25; ++r) {  // something on every row to scroll
+                moveCursor(r, 1);
+                writeText(charFromCode(static_cast<int16_t>('A' + r)));
+            }
+            moveCursor(c.row, c.column);
+            setColor(15, 1);
+            size_t before = pc.tones().size();
+            if (pass == 0) {
+                for (char byte : c.text) writeText(charFromCode(static_cast<uint8_t>(byte)));
+            } else {
+                EXPECT_EQ(writeFlowing(textOf(c.text), false), static_cast<int16_t>(c.text.size())) << c.what;
+            }
+            pages[pass].assign(pc.page(), pc.page() + pc::pageCells);
+            cursors[pass] = {cursorRow(), cursorColumn()};
+            tones[pass] = pc.tones().size() - before;
+        }
+        EXPECT_EQ(pages[1], pages[0]) << c.what;
+        EXPECT_EQ(cursors[1], cursors[0]) << c.what;
+        EXPECT_EQ(tones[1], tones[0]) << c.what;
+    }
+}
+
 TEST_F(ConsoleTest, WriteNumberBuildsSignDigitsAndBlank) {
     const struct { int32_t value; const char* shown; } cases[] = {
         {0, " 0 "}, {-5, "-5 "}, {655360, " 655360 "}, {2147483647, " 2147483647 "},

@@ -26,6 +26,7 @@ const uint16_t letterB = keyNamed("b");
 const std::vector<std::string> startThenError = {"key", "delay", "exit"};
 const std::string chainErrorLine1 = "Fout in MCB-ketting.";
 const std::string chainErrorLine2 = "Geheugenindeling kan niet gereconstrueerd worden.";
+const std::string titleRow = " Slingerpotvast" + std::string(45, ' ') + "Eigen ontwikkeling";
 const std::string detailHint = " [F1] Help/instrukties     [Esc] Terug naar vorige scherm";
 
 RunResult runHostile(SimulatedPc& pc, const std::vector<uint16_t>& keys) {
@@ -132,14 +133,14 @@ TEST(HostileImages, AnEnvironmentWithoutTwoNulsToTheEndOfMemoryIsShownAndLeft) {
     ASSERT_EQ(run.headers, (std::vector<std::string>{"key", "key", "key", "key", "exit"}));
     EXPECT_EQ(screenRow(run.screens[1], 7).substr(11, 15), "B.  C:\\LONG.COM");
     const std::string& detail = run.screens[2];
-    // The one long string scrolled rows 1..24 many times; the tail and the bar came after it.
-    // The bar is 79 columns: column 80 keeps what scrolled there.
+    // The one long string (32738 x from row 13, column 23) runs on to row 24, column 79 and
+    // stops there: it once scrolled the screen, title bar and all. The tail and the bar came
+    // after it; the bar is 79 columns, so column 80 keeps the string.
+    EXPECT_EQ(screenRow(detail, 1), titleRow);
+    EXPECT_EQ(screenRow(detail, 13), repeated(' ', 22) + repeated('x', 58));
     EXPECT_EQ(screenRow(detail, 23), detailHint + repeated(' ', 79 - detailHint.size()) + "x");
-    EXPECT_EQ(screenRow(detail, 19).substr(0, 23), repeated('x', 21) + " -");
-    // 32752 bytes: 14 for the marker and the path, then 32738 x from row 13, column 23:
-    // 58 there, 408 whole rows, and 40 on row 24, where the scrolling left the cursor.
-    EXPECT_EQ(screenRow(detail, 24), repeated('x', 40));
-    EXPECT_EQ(screenRow(detail, 1), repeated('x', 80));
+    EXPECT_EQ(screenRow(detail, 19), repeated('x', 21) + " -" + repeated('x', 57));
+    EXPECT_EQ(screenRow(detail, 24), repeated('x', 79));
     EXPECT_EQ(screenRow(detail, 25), "");
     EXPECT_EQ(screenRow(run.screens[3], 7).substr(11, 15), "B.  C:\\LONG.COM");  // back on the overview
 }

@@ -196,6 +196,47 @@ TEST_F(DetailTest, EnvironmentLayouts) {
     }
 }
 
+// A string long enough to reach row 24 stops short of scrolling the screen: the title bar
+// and the rows above stay where they are, and nothing lands past row 24, column 79. A
+// 700-byte string taken from a dump once scrolled the screen and took the title bar away.
+TEST_F(DetailTest, LongStringsStopShortOfScrolling) {
+    std::vector<std::string> seven = numbered(7);
+    auto eighth = [&](const std::string& last) {
+        std::vector<std::string> list = seven;
+        list.push_back(last);
+        return strings(list);
+    };
+    // From row 18, column 23: 58 bytes there, 80 on each of rows 19..23, 79 on row 24.
+    const std::string dump = "LONG=" + std::string(695, 'd');
+    const std::string toRow24(58 + 5 * 80, 'e');
+    struct Case {
+        const char* what;
+        std::string block;
+        std::string row24;
+    };
+    const Case cases[] = {
+        {"700 bytes stop at row 24, column 79", eighth(dump), dump.substr(58 + 400, 79)},
+        {"a line end on row 24 stops the string", eighth(toRow24 + "\nZZ"), ""},
+        {"a tab filling row 24 stops the string", eighth(toRow24 + std::string(72, 't') + "\tZ"),
+         std::string(72, 't')},
+        {"a tab short of column 73 still acts", eighth(toRow24 + "tt\tZ"), "tt      Z"},
+    };
+    auto padded = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    for (const Case& c : cases) {
+        clearTables();
+        // The PSP well above the environment's 1 KB.
+        show(program(c.block, "\r", 0x0040, "C:\\LANG.COM", 4096, 0x0300));
+        EXPECT_EQ(row(1), padded(titleRow)) << c.what;
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(row(11 + i), padded(environmentRow(11 + i, seven[static_cast<size_t>(i)]))) << c.what;
+        }
+        EXPECT_EQ(row(18).substr(22), c.block.substr(c.block.find(seven[6]) + seven[6].size() + 1, 58)) << c.what;
+        EXPECT_EQ(row(24), padded(c.row24)) << c.what;
+        EXPECT_EQ(row(25), std::string(80, ' ')) << c.what;
+        EXPECT_EQ(row(23).substr(0, hint.size()), hint) << c.what;
+    }
+}
+
 // A stale segment whose size word gives 32 KB and more of bytes without any NUL: the
 // walk stops after the first 32766 bytes, the screen is still drawn and the loop reached.
 TEST_F(DetailTest, HugeEnvironmentWithoutNulsIsBounded) {

@@ -89,6 +89,12 @@ void tab() {
     afterPut(count);
 }
 
+// A control code that would scroll the screen when it acts on row 24 or 25: a line end,
+// or a tab that fills the row to column 80.
+bool scrolls(uint8_t byte) {
+    return byte == lineFeedCode || byte == carriageReturnCode || (byte == tabCode && column >= lastTabStop);
+}
+
 // Cursor codes stop at the screen's edges.
 void control(uint8_t byte) {
     switch (byte) {
@@ -162,37 +168,40 @@ void setColor(int16_t foreground, int16_t background) {
 int16_t currentAttribute() { return attribute; }
 
 void writeText(Text text) {
-    int16_t length = text.length;
-    if (length < 0) {
+    if (text.length < 0) {
         raiseFault();
         return;
     }
-    if ((column - 1) + length > screenColumns) lineEnd();
+    if ((column - 1) + text.length > screenColumns) lineEnd();
+    writeFlowing(text, false);
+}
+
+int16_t writeFlowing(Text text, bool keepRows) {
     int16_t i = 0;
-    while (i < length) {
+    while (i < text.length) {
         uint8_t byte = text.at(i);
+        bool onLastRows = keepRows && row >= lastScrollingRow;
         if (isControl(byte)) {
+            if (onLastRows && scrolls(byte)) break;
             control(byte);
             ++i;
             continue;
         }
-        // A run of shown bytes, up to the end of the row, stored in one go.
-        int16_t room = static_cast<int16_t>(screenColumns + 1 - column);
-        int16_t run = 1;
+        // A run of shown bytes up to the end of the row, found and stored in one go;
+        // on the last rows, short of column 80, whose wrap would scroll.
+        int16_t room = static_cast<int16_t>(screenColumns + 1 - column - (onLastRows ? 1 : 0));
+        if (room == 0) break;
+        int16_t rest = static_cast<int16_t>(text.length - i);
+        uint16_t run = static_cast<uint16_t>(rest < room ? rest : room);
         if (text.repeated) {
-            run = static_cast<int16_t>(length - i);
+            pc::fillCells(cellIndex(row, column), run, static_cast<uint16_t>(byte | (attribute << 8)));
         } else {
-            while (i + run < length && run < room && !isControl(static_cast<uint8_t>(text.bytes[i + run]))) ++run;
-        }
-        if (run > room) run = room;
-        if (text.repeated) {
-            pc::fillCells(cellIndex(row, column), static_cast<uint16_t>(run), static_cast<uint16_t>(byte | (attribute << 8)));
-        } else {
-            pc::putCells(cellIndex(row, column), text.bytes + i, static_cast<uint16_t>(run), attribute);
+            run = pc::putShownCells(cellIndex(row, column), text.bytes + i, run, attribute, controlMask);
         }
         i = static_cast<int16_t>(i + run);
-        afterPut(run);
+        afterPut(static_cast<int16_t>(run));
     }
+    return i;
 }
 
 // A sign place (blank or minus), the digits and one blank, placed as one text.

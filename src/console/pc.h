@@ -31,7 +31,9 @@ void setCursorPosition(uint8_t row0, uint8_t column0);
 
 // Text page of the mode in force (B800h:0000 colour, B000h:0000 mode 7);
 // cells are character + attribute words, index = row0 * 80 + column0.
-void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute);
+// putShownCells stores up to count bytes as cells of the attribute and stops before the
+// first byte below 32 whose bit in stopMask is set; it gives the cells stored.
+uint16_t putShownCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute, uint32_t stopMask);
 void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord);
 uint16_t readCell(uint16_t cell);
 // Block copy of count cells from src to dst in ascending order (rows move up).

@@ -69,6 +69,16 @@ public:
         offset_ = pspLastTailOffset + 1;
         return 0;
     }
+    // The rest of the tail into out (room for tailAreaBytes); gives its length.
+    int16_t rest(char* out) {
+        uint16_t left = static_cast<uint16_t>(pspLastTailOffset + 1 - offset_);
+        readMemoryBytes(psp_, offset_, out, left);
+        uint16_t n = 0;
+        while (n < left && out[n] != carriageReturn && out[n] != 0) ++n;
+        offset_ = pspLastTailOffset + 1;
+        return static_cast<int16_t>(n);
+    }
+    static constexpr uint16_t tailAreaBytes = pspLastTailOffset + 1 - pspCommandTailOffset;
 
 private:
     uint16_t psp_;
@@ -104,6 +114,16 @@ public:
         uint8_t byte = at(position_);
         if (byte != 0) ++position_;
         return byte;
+    }
+    // The next bytes of the current string, at most max of them, into out; 0 at its end.
+    int16_t nextBytes(char* out, int16_t max) {
+        int16_t left = static_cast<int16_t>(bytes_ - position_);
+        if (left > max) left = max;
+        readMemoryBytes(segment_, static_cast<uint16_t>(position_), out, static_cast<uint16_t>(left));
+        int16_t n = 0;
+        while (n < left && out[n] != 0) ++n;
+        position_ = static_cast<int16_t>(position_ + n);
+        return n;
     }
 
 private:

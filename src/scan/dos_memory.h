@@ -4,6 +4,9 @@
 #include <cstdint>
 
 uint8_t readMemoryByte(uint16_t segment, uint16_t offset);
+// count bytes from segment:offset on, as readMemoryByte reads them, into out; offset + count
+// stays within the segment (at most 10000h).
+void readMemoryBytes(uint16_t segment, uint16_t offset, char* out, uint16_t count);
 void getListOfLists(uint16_t& segment, uint16_t& offset);  // INT 21h AX=5200h: ES, BX
 int32_t spareMemoryBytes();  // unused bytes of the running program's block, multiple of 16
 

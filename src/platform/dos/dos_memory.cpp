@@ -39,6 +39,15 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return dos::farByte(segment, offset);
 }
 
+// rep movsb from segment:offset into the program's own segment.
+void readMemoryBytes(uint16_t segment, uint16_t offset, char* out, uint16_t count) {
+    uint32_t si = offset;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(out), "+S"(si), "+c"(count)
+                 : "r"(segment)
+                 : "memory");
+}
+
 // INT 21h AH=52h: ES:BX points into DOS's list of lists.
 void getListOfLists(uint16_t& segment, uint16_t& offset) {
     uint16_t es;

@@ -72,19 +72,29 @@ void setCursorPosition(uint8_t row0, uint8_t column0) {
                  : "eax", "ebx", "ecx", "esi", "edi", "cc", "memory");
 }
 
-void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute) {
+// One pass: each byte is tested and stored as it is loaded. BT takes the bit number
+// modulo 32 from EAX, whose low byte is the byte tested.
+uint16_t putShownCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute, uint32_t stopMask) {
     uint32_t di = static_cast<uint32_t>(cell) * 2;
-    uint16_t word = static_cast<uint16_t>(attribute << 8);
+    uint32_t word = static_cast<uint32_t>(attribute) << 8;
+    const char* end = bytes;
     asm volatile("pushw %%es\n\t"
                  "movw %w4, %%es\n\t"
-                 "jcxz 2f\n"
+                 "jcxz 3f\n"
                  "1:\tlodsb\n\t"
-                 "stosw\n\t"
+                 "cmpb $32, %%al\n\t"
+                 "jae 2f\n\t"
+                 "btl %%eax, %5\n\t"
+                 "jnc 2f\n\t"
+                 "decw %%si\n\t"
+                 "jmp 3f\n"
+                 "2:\tstosw\n\t"
                  "loop 1b\n"
-                 "2:\tpopw %%es"
-                 : "+D"(di), "+S"(bytes), "+c"(count), "+a"(word)
-                 : "r"(pageSegment())
+                 "3:\tpopw %%es"
+                 : "+D"(di), "+S"(end), "+c"(count), "+a"(word)
+                 : "r"(pageSegment()), "r"(stopMask)
                  : "cc", "memory");
+    return static_cast<uint16_t>(end - bytes);
 }
 
 void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord) {

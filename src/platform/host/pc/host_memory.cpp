@@ -30,6 +30,11 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return SimulatedPc::current().readLinear(static_cast<uint32_t>(segment) * 16 + offset);
 }
 
+void readMemoryBytes(uint16_t segment, uint16_t offset, char* out, uint16_t count) {
+    uint32_t linear = static_cast<uint32_t>(segment) * 16 + offset;
+    for (uint16_t i = 0; i < count; ++i) out[i] = static_cast<char>(SimulatedPc::current().readLinear(linear + i));
+}
+
 void getListOfLists(uint16_t& segment, uint16_t& offset) {
     segment = SimulatedPc::current().lolSegment();
     offset = SimulatedPc::current().lolOffset();

@@ -30,13 +30,18 @@ uint16_t cursorShape() { return machine().cursorShape(); }
 void setCursorShape(uint16_t shape) { machine().setCursorShape(shape); }
 void setCursorPosition(uint8_t row0, uint8_t column0) { machine().setHardwareCursor(row0, column0); }
 
-void putCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute) {
+uint16_t putShownCells(uint16_t cell, const char* bytes, uint16_t count, uint8_t attribute, uint32_t stopMask) {
     count = cellsOnPage(cell, count);
-    if (count == 0) return;
     uint16_t* page = machine().page() + cell;
     uint16_t high = static_cast<uint16_t>(attribute << 8);
-    for (uint16_t i = 0; i < count; ++i) page[i] = static_cast<uint16_t>(high | static_cast<uint8_t>(bytes[i]));
-    machine().countCellsWritten(count);
+    uint16_t i = 0;
+    for (; i < count; ++i) {
+        uint8_t byte = static_cast<uint8_t>(bytes[i]);
+        if (byte < 32 && ((stopMask >> byte) & 1u) != 0) break;
+        page[i] = static_cast<uint16_t>(high | byte);
+    }
+    machine().countCellsWritten(i);
+    return i;
 }
 
 void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord) {
