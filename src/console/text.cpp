@@ -4,13 +4,6 @@
 
 namespace {
 
-struct CodeTable {
-    char bytes[256];
-    constexpr CodeTable() : bytes() {
-        for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
-    }
-};
-constexpr CodeTable everyCode;
 constexpr char blank[] = " ";
 constexpr uint8_t firstLowerCase = 'a';
 constexpr uint8_t lastLowerCase = 'z';
@@ -18,6 +11,7 @@ constexpr uint8_t caseDistance = 'a' - 'A';
 constexpr int16_t maxDecimalDigits = 10;  // 4294967295
 constexpr uint32_t decimalBase = 10;
 char decimalBuffer[maxDecimalDigits];
+char codeBuffer;
 
 }  // namespace
 
@@ -34,7 +28,8 @@ Text charFromCode(int16_t code) {
         raiseFault();
         return Text();
     }
-    return Text(&everyCode.bytes[code], 1);
+    codeBuffer = static_cast<char>(code);
+    return Text(&codeBuffer, 1);
 }
 
 int16_t codeOfChar(Text text) {

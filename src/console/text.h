@@ -22,6 +22,7 @@ struct Text {
 constexpr int16_t maxTextLength = 32767;
 
 Text spaces(int16_t count);
+// The one-byte text of code; valid until the next call.
 Text charFromCode(int16_t code);
 int16_t codeOfChar(Text text);
 Text substring(Text text, int16_t start, int16_t count);

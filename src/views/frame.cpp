@@ -17,7 +17,9 @@ void emptyHintBar() {
 void drawFrame() {
     emptyHintBar();
     setColor(colorLightGrey, colorBlack);
-    for (int16_t row = workFirstRow; row <= workLastRow; ++row) writeAt(row, 1, spaces(screenColumns));
+    // Row after row, as one text per row would.
+    moveTo(workFirstRow, 1);
+    writeFlowing(spaces((workLastRow - workFirstRow + 1) * screenColumns), false);
 }
 
 void startHint() {

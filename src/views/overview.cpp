@@ -22,18 +22,26 @@ void writeNameField(Text name) {
     }
 }
 
-// Right-aligned in 8 columns; a longer number is not cut but marked with "%".
+// Right-aligned in 8 columns; a longer number is not cut but marked with "%". Put
+// together first and written as one text, as its pieces one after another would land.
+constexpr char sizeUnit[] = " bytes";
+constexpr int16_t sizeFieldRoom = 1 + 10 + 1 + sizeof sizeUnit;
+
 void writeSizeField(int32_t sizeBytes) {
     Text digits = decimalText(static_cast<uint32_t>(sizeBytes));
-    if (textLength(digits) > sizeFieldWidth) {
-        writeText("%");
-        writeText(digits);
-        writeText(" ");
+    char field[sizeFieldRoom];
+    int16_t n = 0;
+    if (digits.length > sizeFieldWidth) {
+        field[n++] = '%';
     } else {
-        writeText(spaces(static_cast<int16_t>(sizeFieldWidth - textLength(digits))));
-        writeText(digits);
+        while (n < sizeFieldWidth - digits.length) field[n++] = ' ';
     }
-    writeText(" bytes");
+    for (int16_t i = 0; i < digits.length; ++i) field[n++] = digits.bytes[i];
+    if (digits.length > sizeFieldWidth) field[n++] = ' ';
+    for (char c : sizeUnit) {
+        if (c != 0) field[n++] = c;
+    }
+    writeText(Text(field, n));
 }
 
 }  // namespace
@@ -45,8 +53,8 @@ void drawOverview() {
     for (int16_t i = 1; i <= programCount; ++i) {
         moveTo(static_cast<int16_t>(headingRow + 1 + i), letterColumn);
         setColor(colorLightGrey, colorBlack);
-        writeText(charFromCode(static_cast<int16_t>(letterBeforeA + i)));
-        writeText(".  ");
+        char letter[] = {static_cast<char>(letterBeforeA + i), '.', ' ', ' '};
+        writeText(Text(letter, sizeof letter));
         setColor(colorWhite, colorBlack);
         writeNameField(nameText(programTable[i].name));
         setColor(colorLightGrey, colorBlack);
