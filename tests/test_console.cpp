@@ -11,8 +11,6 @@
 
 namespace {
 
-uint16_t pageBuffer[pc::pageCells];  // what closeConsole keeps the page in
-
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -314,14 +312,14 @@ TEST(ConsoleStart, ModeIsSetOnlyWhenDifferentAndPutBackAtTheEnd) {
     pc.page()[0] = 0x1F41;
     initScreen();
     EXPECT_EQ(pc.mode(), 2);
-    closeConsole(pageBuffer);
+    closeConsole(nullptr);
     EXPECT_EQ(pc.mode(), 2);
     EXPECT_FALSE(pc.cursorHidden());
 
     SimulatedPc other;
     initScreen();  // starts in mode 3
     EXPECT_EQ(other.mode(), 2);
-    closeConsole(pageBuffer);
+    closeConsole(nullptr);
     EXPECT_EQ(other.mode(), 3);
     EXPECT_TRUE(other.soundRestored());
 }
@@ -351,7 +349,7 @@ TEST(ConsoleTime, BeepsReturnAtOnceAndQueueBehindEachOther) {
     EXPECT_EQ(pc.tones()[0].ticks, 5u);
     EXPECT_EQ(pc.tones()[1].startTick, pc.tones()[0].startTick + 5);
     EXPECT_TRUE(pc::tonesPending());
-    closeConsole(pageBuffer);
+    closeConsole(nullptr);
     EXPECT_FALSE(pc::tonesPending());
     EXPECT_GE(pc.now(), start + 10);
 }

@@ -33,17 +33,47 @@ std::string helpColours() {
 constexpr int probeCell = 24 * 80 + 78;  // row 25, column 79
 constexpr uint16_t blankProbe = 0x0720;
 
-class HelpTest : public ScreenFixture, public ::testing::WithParamInterface<bool> {
+// Every cell different, the probe cell included.
+void fillCells() {
+    for (int i = 0; i < 2000; ++i) {
+        SimulatedPc::current().page()[i] = static_cast<uint16_t>((i % 0x7F) << 8 | (i * 7 % 256));
+    }
+}
+
+// What a screen's own redraw gives: its cells, row 25 blank as every screen leaves it.
+void redrawFilled() {
+    fillCells();
+    SimulatedPc::current().page()[probeCell] = blankProbe;
+}
+
+void redrawOverview() {
+    drawTitleBar();
+    drawOverview();
+}
+
+struct Setup {
+    bool mono;
+    bool lends;  // DOS lends the memory for the page's copy
+};
+
+class HelpTest : public ScreenFixture, public ::testing::WithParamInterface<Setup> {
 protected:
     void SetUp() override {
-        pc.setMonochrome(GetParam());
+        pc.setMonochrome(GetParam().mono);
+        if (!GetParam().lends) pc.setPagesToLend(0);
         ScreenFixture::SetUp();
-        ASSERT_EQ(videoSegment, GetParam() ? monoSegment : colourSegment);
+        ASSERT_EQ(videoSegment, GetParam().mono ? monoSegment : colourSegment);
     }
-    // Every cell different, the probe cell included; colours 0 on 7 and the cursor left
-    // where the overview leaves them.
+    void TearDown() override {
+        EXPECT_FALSE(pc.pageLent());  // always given back
+        if (!GetParam().lends) {
+            EXPECT_EQ(pc.pagesLent(), 0);
+        }
+        ScreenFixture::TearDown();
+    }
+    // Colours 0 on 7 and the cursor left where the overview leaves them.
     void fillScreen() {
-        for (int i = 0; i < 2000; ++i) pc.page()[i] = static_cast<uint16_t>((i % 0x7F) << 8 | (i * 7 % 256));
+        fillCells();
         setColor(colorBlack, colorLightGrey);
         moveCursor(23, 77);
     }
@@ -52,10 +82,10 @@ protected:
         cells[probeCell] = blankProbe;
         return cells;
     }
-    void help(std::vector<uint16_t> script) {
+    void help(std::vector<uint16_t> script, Redraw redraw = redrawFilled) {
         ScriptedKeys keys(std::move(script));
         offerKeys(keys);
-        showHelp();
+        showHelp(redraw);
         screens = keys.screens;
         attributes = keys.attributes;
     }
@@ -82,9 +112,9 @@ TEST_P(HelpTest, OpenedTwiceFromTheSameScreenGivesItBackEachTime) {
     addProgram("C:\\DOS\\DOSKEY.COM", 4096);
     drawOverview();
     const std::vector<uint16_t> before = page();
-    help({key::esc});
+    help({key::esc}, redrawOverview);
     EXPECT_EQ(page(), withBlankProbe(before));
-    help({key::esc});
+    help({key::esc}, redrawOverview);
     EXPECT_EQ(page(), withBlankProbe(before));
     EXPECT_EQ(screens.at(0), helpPage);
     EXPECT_EQ(cursorColumn(), 73);
@@ -125,36 +155,89 @@ TEST_P(HelpTest, SaveLearnsTheColoursThroughTheProbe) {
     EXPECT_EQ(state.foreground, 15);
     EXPECT_EQ(state.background, 4);
     EXPECT_EQ(pc.page()[probeCell], blankProbe);
-    EXPECT_EQ(screenSaveBuffer[probeCell], blankProbe);
+    EXPECT_EQ(state.page != 0, GetParam().lends);
+    if (GetParam().lends) {
+        EXPECT_EQ(pc.lentPage()[probeCell], blankProbe);
+    }
     EXPECT_EQ(currentAttribute(), 0x07);
     EXPECT_EQ(cursorRow(), 25);
     EXPECT_EQ(cursorColumn(), 80);
     setColor(colorBlack, colorBlack);
     clearScreen();
-    restoreScreenState(state);
+    restoreScreenState(state, redrawFilled);
     EXPECT_EQ(currentAttribute(), 0x4F);
     EXPECT_EQ(cursorRow(), 5);
     EXPECT_EQ(cursorColumn(), 40);
 }
 
-TEST_P(HelpTest, SecondSaveReplacesTheFirst) {
-    fillScreen();
-    ScreenState first, second;
-    saveScreenState(first);
-    setColor(colorWhite, colorBlack);
-    clearScreen();
-    writeText("tweede");
-    const std::vector<uint16_t> secondScreen = withBlankProbe(page());
-    saveScreenState(second);
+// Each save holds its own copy in the memory DOS lent, given back at its restore; without
+// it, each restore draws its own screen again.
+const char* drawnText = "";
+void redrawText() {
     setColor(colorLightGrey, colorBlack);
     clearScreen();
-    restoreScreenState(second);
-    EXPECT_EQ(page(), secondScreen);
-    EXPECT_EQ(currentAttribute(), 0x0F);
-    EXPECT_EQ(cursorColumn(), 7);
+    setColor(colorWhite, colorBlack);
+    writeText(Text(drawnText, static_cast<int16_t>(std::string(drawnText).size())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, HelpTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& adapter) { return adapter.param ? "Mono" : "Colour"; });
+TEST_P(HelpTest, EachSaveHoldsItsOwnCopyUntilItsRestore) {
+    for (const char* text : {"eerste", "tweede"}) {
+        drawnText = text;
+        redrawText();
+        const std::vector<uint16_t> shown = withBlankProbe(page());
+        ScreenState state;
+        saveScreenState(state);
+        EXPECT_EQ(pc.pageLent(), GetParam().lends) << text;
+        drawnText = "";
+        setColor(colorLightGrey, colorBlack);
+        clearScreen();
+        if (!GetParam().lends) drawnText = text;
+        restoreScreenState(state, redrawText);
+        EXPECT_EQ(page(), shown) << text;
+        EXPECT_EQ(currentAttribute(), 0x0F) << text;
+        EXPECT_EQ(cursorColumn(), 7) << text;
+    }
+    EXPECT_EQ(pc.pagesLent(), GetParam().lends ? 2 : 0);
+}
+
+// Without memory from DOS the screen under help is drawn again, and the cells no screen
+// draws, which a long environment string left on rows 23 and 24, are put back: the
+// overview after such a detail screen, and that detail screen itself.
+TEST_P(HelpTest, ADetailScreensLeftoversComeBackEitherWay) {
+    ImageBuilder b;
+    constexpr uint16_t psp = 0x0300;
+    constexpr uint16_t environment = 0x0100;
+    b.mcb(environment - 1, 'M', psp, 0x0040);
+    std::string block;
+    for (int i = 1; i <= 7; ++i) block += "VAR" + std::to_string(i) + "=x" + '\0';
+    block += "LONG=" + std::string(600, 'z') + '\0' + '\0';
+    b.bytes(environment, 0, block);
+    b.bytes(psp, 0x81, " /lang\r");
+    useImage(b);
+    int16_t n = addProgram("C:\\LANG.COM", 4096, psp, environment);
+    drawTitleBar();
+    pc.pushKey(key::esc);
+    showProgramDetail(n);
+    drawOverview();
+    ASSERT_EQ(pc.cellChar(23, 20), 'z');  // row 24 holds the string's end
+    const std::vector<uint16_t> overview = page();
+    help({key::esc}, redrawOverview);
+    EXPECT_EQ(page(), withBlankProbe(overview));
+
+    ScriptedKeys keys({key::f1, key::esc, key::esc});
+    offerKeys(keys);
+    showProgramDetail(n);
+    ASSERT_EQ(keys.screens.size(), 3u);
+    EXPECT_EQ(keys.screens[2], keys.screens[0]);
+    EXPECT_EQ(keys.attributes[2], keys.attributes[0]);
+    EXPECT_NE(keys.screens[1], keys.screens[0]);  // help showed between them
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, HelpTest,
+                         ::testing::Values(Setup{false, true}, Setup{true, true}, Setup{false, false}, Setup{true, false}),
+                         [](const ::testing::TestParamInfo<Setup>& setup) {
+                             return std::string(setup.param.mono ? "Mono" : "Colour") +
+                                    (setup.param.lends ? "PageLent" : "NoMemory");
+                         });
 
 }  // namespace

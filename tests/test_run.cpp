@@ -122,6 +122,41 @@ TEST(Run, AChainThatCannotBeFollowedStandsFiveSecondsInGreyAndStays) {
     }
 }
 
+// Started in mode 3, the end sets it again, which clears the screen: the lines are kept
+// across it in memory DOS lends, or drawn again when DOS has none to lend.
+TEST(Run, TheChainErrorLinesOutliveTheLastModeSet) {
+    for (bool lends : {true, false}) {
+        SCOPED_TRACE(lends ? "page lent" : "no memory");
+        SimulatedPc pc;
+        ImageBuilder b;
+        b.startChain(0x0253);
+        b.mcb(0x0253, 'Z', 0x0008, 0x0010);
+        b.install(pc);
+        if (!lends) pc.setPagesToLend(0);
+        struct Probe : Frontend {
+            void keyboardIdle(SimulatedPc& p) override {
+                if (p.emptyPollsInARow() >= SimulatedPc::idlePollsBeforeKey) p.pushKey(0x3920);
+            }
+            void delayBegins(SimulatedPc& p) override { shown = p.screenText() + p.attributeText(); }
+            void programEnds(SimulatedPc& p, int) override {
+                last = p.screenText() + p.attributeText();
+                mode = p.mode();
+                row0 = p.hardwareCursorRow();
+                column0 = p.hardwareCursorColumn();
+            }
+            std::string shown, last;
+            int mode = 0, row0 = -1, column0 = -1;
+        } probe;
+        pc.setFrontend(&probe);
+        EXPECT_EQ(runToEnd(), 0);
+        EXPECT_EQ(probe.mode, 3);
+        EXPECT_EQ(screenRow(probe.last, 2), "Geheugenindeling kan niet gereconstrueerd worden.");
+        EXPECT_EQ(probe.last, probe.shown);
+        EXPECT_EQ(std::make_pair(probe.row0, probe.column0), std::make_pair(2, 0));
+        EXPECT_FALSE(pc.pageLent());
+    }
+}
+
 TEST(Run, OverviewKeysDispatch) {
     SimulatedPc pc;
     buildPrograms(pc, 2);

@@ -262,21 +262,27 @@ void delaySeconds(int32_t seconds) {
 
 void beep() { pc::queueTone(beepDivisor, beepTicks); }
 
-void closeConsole(uint16_t* pageBuffer) {
+void closeConsole(void (*redraw)()) {
     while (pc::tonesPending()) {
     }
     pc::restoreSound();
-    // The DOS prompt comes back on the row below the last line written.
-    if (column != 1) lineEnd();
     if (pc::videoMode() != startMode) {
         // The mode set clears the screen; a page the start mode shows alike is kept.
         bool keepPage = startMode == pc::colourPromptMode;
-        if (keepPage) pc::copyPageOut(colourSegment, pageBuffer);
+        uint16_t page = keepPage ? pc::borrowPage() : 0;
+        if (page != 0) pc::copyPageOut(colourSegment, page);
         pc::setVideoMode(startMode);
         // 43 or 50 lines: the user's font back after the mode set.
         if (pc::textLayout() != startTextLayout) pc::loadRomFont(static_cast<uint8_t>(startTextLayout >> 8));
-        if (keepPage) pc::copyPageIn(colourSegment, pageBuffer);
+        if (page != 0) {
+            pc::copyPageIn(colourSegment, page);
+            pc::returnPage(page);
+        } else if (keepPage && redraw != nullptr) {
+            redraw();
+        }
     }
+    // The DOS prompt comes back on the row below the last line written.
+    if (column != 1) lineEnd();
     pc::setCursorShape(startCursorShape & static_cast<uint16_t>(~cursorHiddenBit));
     cursorVisible = true;
     pc::setCursorPosition(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));

@@ -43,9 +43,10 @@ void beep();
 
 // Closing steps of the run: tones finished, timer and speaker back, the start mode
 // back (with its rows and font) keeping what the screen shows, cursor shape back and
-// the cursor at the start of the row below the last text. pageBuffer holds a page
-// (pc::pageCells words) across the mode set. Used by endProgram only.
-void closeConsole(uint16_t* pageBuffer);
+// the cursor at the start of the row below the last text. The page is kept across the mode
+// set in memory DOS lends; when it lends none, redraw (if given) draws it again after the
+// mode set, whose blank page is what a cleared screen shows. Used by endProgram only.
+void closeConsole(void (*redraw)());
 
 // Attribute byte that setColor would give; exposed for the screen save/restore.
 int16_t currentAttribute();

@@ -38,9 +38,13 @@ void fillCells(uint16_t cell, uint16_t count, uint16_t cellWord);
 uint16_t readCell(uint16_t cell);
 // Block copy of count cells from src to dst in ascending order (rows move up).
 void moveCells(uint16_t dst, uint16_t src, uint16_t count);
-// rep movsw of 2000 words between segment:0000 and a buffer in the program's segment.
-void copyPageOut(uint16_t segment, uint16_t* buffer);
-void copyPageIn(uint16_t segment, const uint16_t* buffer);
+// INT 21h AH=48h: memory for one page (pageCells words) lent by DOS, its segment; 0 when
+// DOS has too little. INT 21h AH=49h gives it back.
+uint16_t borrowPage();
+void returnPage(uint16_t bufferSegment);
+// rep movsw of 2000 words between segment:0000 and a lent page at bufferSegment:0000.
+void copyPageOut(uint16_t segment, uint16_t bufferSegment);
+void copyPageIn(uint16_t segment, uint16_t bufferSegment);
 // Byte at B000h:0000, read straight from memory.
 uint8_t byteAtB000();
 

@@ -33,7 +33,7 @@ constexpr PlacedText helpLines[] = {
 
 }  // namespace
 
-void showHelp() {
+void showHelp(Redraw redraw) {
     ScreenState state;
     saveScreenState(state);
     setColor(colorLightGrey, colorBlack);
@@ -43,7 +43,7 @@ void showHelp() {
     drawHelpText();
     discardKeys();
     waitForEsc();
-    restoreScreenState(state);
+    restoreScreenState(state, redraw);
 }
 
 void drawHelpText() {

@@ -1,14 +1,13 @@
 #include "console/console.h"
 #include "console/pc.h"
-#include "help/help.h"
 #include "shell/program.h"
 
 namespace {
 constexpr uint8_t exitCode = 0;
 }
 
-void endProgram(pc::RunOutcome outcome) {
-    closeConsole(screenSaveBuffer);  // help is over: its page buffer is free
+void endProgram(pc::RunOutcome outcome, void (*redraw)()) {
+    closeConsole(redraw);
     pc::reportOutcome(outcome);
     pc::exitProgram(exitCode);
 }

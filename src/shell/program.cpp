@@ -31,12 +31,29 @@ constexpr PlacedText chainErrorMessage[] = {
     {2, 1, "Geheugenindeling kan niet gereconstrueerd worden."},
 };
 
+// The screen of the run up to the scan: the title bar and the reading message.
+void drawReadingScreen() {
+    drawTitleBar();
+    setColor(colorLightGrey, colorBlack);
+    writeLines(&readingMemoryMessage, 1, true);
+}
+
+void drawChainErrorScreen() {
+    drawReadingScreen();
+    writeLines(chainErrorMessage, 2);
+}
+
 // A chain the scan cannot follow: the two lines, five seconds, and the end without
 // clearing the screen, so the lines are still there at the DOS prompt.
 [[noreturn]] void showChainError() {
     writeLines(chainErrorMessage, 2);
     delaySeconds(messageSeconds);
-    endProgram(pc::RunOutcome::stoppedShort);
+    endProgram(pc::RunOutcome::stoppedShort, drawChainErrorScreen);
+}
+
+void redrawOverview() {
+    drawTitleBar();
+    drawOverview();
 }
 
 // Both program-count messages stand for five seconds, then the run ends on a clear screen.
@@ -59,7 +76,7 @@ void dispatch() {
     } else if (lastKey == KEY_ESC) {
         quitRequested = 1;
     } else if (lastKey == KEY_F1) {
-        showHelp();
+        showHelp(redrawOverview);
     } else {
         beep();
         invalidKey = 1;
@@ -86,9 +103,7 @@ void runProgram() {
     installFaultPolicy();
     initScreen();
     showStartScreen();
-    drawTitleBar();
-    setColor(colorLightGrey, colorBlack);
-    writeLines(&readingMemoryMessage, 1, true);
+    drawReadingScreen();
     ChainEnd end = scanMemory();
     if (isChainError(end)) showChainError();
     // A sound chain longer than the table holds more than the overview could show, too.

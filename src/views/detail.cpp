@@ -22,6 +22,8 @@ constexpr PlacedText labels[] = {
     {parametersRow, labelColumn, "Parameters          :"},
 };
 
+int16_t shownProgram = 0;
+
 void writeSegment(int16_t row, int32_t segment) {
     writeAt(row, valueColumn, hexPadded(static_cast<int16_t>(toSegment(segment)), segmentDigits));
     writeText(" Hex.");
@@ -43,9 +45,17 @@ void drawDetail(int16_t program) {
     writeText("Esc] Terug naar vorige scherm");
 }
 
+void redrawDetail() {
+    drawTitleBar();
+    drawDetail(shownProgram);
+}
+
+void helpOverDetail() { showHelp(redrawDetail); }
+
 }  // namespace
 
 void showProgramDetail(int16_t program) {
+    shownProgram = program;
     drawDetail(program);
-    waitForEsc(showHelp);
+    waitForEsc(helpOverDetail);
 }

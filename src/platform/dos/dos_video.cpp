@@ -120,25 +120,21 @@ void moveCells(uint16_t dst, uint16_t src, uint16_t count) {
                  : "memory");
 }
 
-// rep movsw of the whole page from segment:0000 into the program's buffer.
-void copyPageOut(uint16_t segment, uint16_t* buffer) {
+// rep movsw of the whole page from segment:0000 to bufferSegment:0000.
+void copyPageOut(uint16_t segment, uint16_t bufferSegment) {
     uint16_t count = pageCells;
     uint32_t si = 0;
-    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsw\n\tpopw %%ds"
-                 : "+D"(buffer), "+S"(si), "+c"(count)
-                 : "r"(segment)
+    uint32_t di = 0;
+    asm volatile("pushw %%ds\n\tpushw %%es\n\t"
+                 "movw %w3, %%ds\n\tmovw %w4, %%es\n\t"
+                 "rep movsw\n\t"
+                 "popw %%es\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(count)
+                 : "r"(segment), "r"(bufferSegment)
                  : "memory");
 }
 
-// rep movsw of the buffer back to segment:0000.
-void copyPageIn(uint16_t segment, const uint16_t* buffer) {
-    uint16_t count = pageCells;
-    uint32_t di = 0;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsw\n\tpopw %%es"
-                 : "+D"(di), "+S"(buffer), "+c"(count)
-                 : "r"(segment)
-                 : "memory");
-}
+void copyPageIn(uint16_t segment, uint16_t bufferSegment) { copyPageOut(bufferSegment, segment); }
 
 uint8_t byteAtB000() { return dos::farByte(monoPageSegment, 0); }
 

@@ -59,8 +59,13 @@ void moveCells(uint16_t dst, uint16_t src, uint16_t count) {
     std::memmove(machine().page() + dst, machine().page() + src, count * sizeof(uint16_t));
 }
 
-void copyPageOut(uint16_t segment, uint16_t* buffer) {
+uint16_t borrowPage() { return machine().lendPage(); }
+void returnPage(uint16_t bufferSegment) { machine().takePageBack(bufferSegment); }
+
+void copyPageOut(uint16_t segment, uint16_t bufferSegment) {
+    if (bufferSegment != SimulatedPc::lentPageSegment || !machine().pageLent()) return;
     uint32_t base = static_cast<uint32_t>(segment) * 16;
+    uint16_t* buffer = machine().lentPage();
     for (uint16_t i = 0; i < pageCells; ++i) {
         buffer[i] = static_cast<uint16_t>(machine().readLinear(base + 2u * i) |
                                           (machine().readLinear(base + 2u * i + 1) << 8));
@@ -68,10 +73,11 @@ void copyPageOut(uint16_t segment, uint16_t* buffer) {
 }
 
 // Writes land only where the display's page is; elsewhere the image is read-only.
-void copyPageIn(uint16_t segment, const uint16_t* buffer) {
+void copyPageIn(uint16_t segment, uint16_t bufferSegment) {
+    if (bufferSegment != SimulatedPc::lentPageSegment || !machine().pageLent()) return;
     uint32_t base = static_cast<uint32_t>(segment) * 16;
     if (base != machine().pageLinear()) return;
-    std::memcpy(machine().page(), buffer, pageCells * sizeof(uint16_t));
+    std::memcpy(machine().page(), machine().lentPage(), pageCells * sizeof(uint16_t));
     machine().countCellsWritten(pageCells);
 }
 

@@ -180,3 +180,15 @@ void SimulatedPc::exitProgram(int code) {
     if (frontend_ != nullptr) frontend_->programEnds(*this, code);
     throw ProgramExit{code, stoppedShort_};
 }
+
+uint16_t SimulatedPc::lendPage() {
+    if (pageLent_ || pagesToLend_ <= 0) return 0;
+    --pagesToLend_;
+    pageLent_ = true;
+    ++pagesLentCount_;
+    return lentPageSegment;
+}
+
+void SimulatedPc::takePageBack(uint16_t segment) {
+    if (segment == lentPageSegment) pageLent_ = false;
+}

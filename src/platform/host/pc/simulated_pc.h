@@ -131,6 +131,16 @@ public:
     std::string attributeText() const;
     std::string rowText(int row1) const;  // one row, all 80 glyphs
 
+    // Memory DOS lends (INT 21h AH=48h/49h): one page's worth at a time, as long as
+    // pagesToLend lasts; lentPageSegment names it, a segment no image holds.
+    static constexpr uint16_t lentPageSegment = 0xFFFF;
+    void setPagesToLend(int pages) { pagesToLend_ = pages; }
+    uint16_t lendPage();
+    void takePageBack(uint16_t segment);
+    bool pageLent() const { return pageLent_; }
+    int pagesLent() const { return pagesLentCount_; }
+    uint16_t* lentPage() { return lentPage_; }
+
     // Keyboard: words of scan code << 8 | character, as INT 16h gives them.
     void pushKey(uint16_t key) { keys_.push_back(key); }
     bool keyWaiting();
@@ -153,6 +163,11 @@ public:
     [[noreturn]] void exitProgram(int code);
 
 private:
+    int pagesToLend_ = 1 << 30;
+    bool pageLent_ = false;
+    int pagesLentCount_ = 0;
+    uint16_t lentPage_[2000] = {};
+
     void clockPolled();  // virtual time moves on; the front end may sleep or repaint
     static constexpr uint32_t pageBytes = 4000;
     static constexpr uint32_t notLinked = 0xFFFFFFFF;  // no linear address
