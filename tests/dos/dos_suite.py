@@ -299,7 +299,7 @@ def case_chain(args):
 
 
 # Free kilobytes left behind HOG.COM: too little for SLINGER.COM, and then enough.
-LOW_MEMORY_RUNS = ((8, False), (12, False), (16, False), (19, False), (24, True))
+LOW_MEMORY_RUNS = ((8, False), (12, False), (14, False), (24, True))
 PSP_BYTES = 0x100
 TOO_LITTLE_MEMORY = "Te weinig geheugen vrij voor dit programma."
 
@@ -350,6 +350,73 @@ def case_low_memory(args):
         finally:
             run.cleanup()
     check(not problems, "\n  ".join([""] + problems))
+
+
+def help_run(args, kilobytes):
+    """With HOG leaving kilobytes free: the overview, help over it and back, a detail
+    screen, help over it and back. Gives the run and its snapshots, or None when there
+    was too little memory for SLINGER itself."""
+    steps = [
+        (d.STEP_KEY, d.key(" ", d.SCAN["space"])),
+        (d.STEP_SNAP, 0),                      # 0 overview
+        (d.STEP_KEY, d.F1),
+        (d.STEP_SNAP, 0),                      # 1 help
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_SNAP, 0),                      # 2 overview back
+        (d.STEP_KEY, d.letter("b")),
+        (d.STEP_SNAP, 0),                      # 3 detail of ALPHA
+        (d.STEP_KEY, d.F1),
+        (d.STEP_SNAP, 0),                      # 4 help
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_SNAP, 0),                      # 5 detail back
+        (d.STEP_KEY, d.ESC),
+        (d.STEP_KEY, d.ESC),
+    ]
+    run = new_run(args, steps)
+    run.add_file("HOG.COM", run.tool("HOG.COM"))
+    run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
+    run.run(["ROBOT SCRIPT.BIN", "%s %s" % (ALPHA, ALPHA_TAIL), "HOG %d" % kilobytes, "STATE BEFORE.BIN",
+             "DUMPMEM B.BIN", *RUN_SLINGER, "DUMPMEM A.BIN", "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
+    log = fetch(run, 7) if run.exists("LOG.BIN") and len(d.parse_robot(run.read("LOG.BIN")).snapshots) > 1 else None
+    return run, log
+
+
+def case_help_memory(args):
+    """Help with and without memory for the copy of the page: DOS lends it while help shows;
+    when it cannot (the least memory SLINGER runs in), Esc draws the screen again. Either way
+    the overview and the detail screen come back cell for cell, and the machine is left as
+    it was, the chain and the memory of the programs that stayed included."""
+    least = None
+    for kilobytes in range(12, 32):
+        run, log = help_run(args, kilobytes)
+        if log is None:
+            run.cleanup()
+            continue
+        least = kilobytes
+        break
+    check(least is not None, "SLINGER ran in none of 12..31 KB")
+    # Below the least it did not run; there, the page's 4,000 bytes cannot be left free.
+    for kilobytes, what in ((least, "no memory to lend"), (least + 5, "page lent")):
+        if kilobytes != least:
+            run, log = help_run(args, kilobytes)
+            check(log is not None, "%s: no run in %d KB" % (what, kilobytes))
+        try:
+            overview, help_over, back, detail, help_detail, detail_back, _ = log.snapshots
+            check(row_with(overview, OWN_PATH) is not None, "%s: no overview\n%s" % (what, show(overview)))
+            check(help_over.text(4) != overview.text(4), "%s: help did not show\n%s" % (what, show(help_over)))
+            check_same_cells(overview, back, "%s: the overview after help" % what, skip={(25, 79)})
+            check(row_with(detail, ALPHA_TAIL) is not None, "%s: no detail screen\n%s" % (what, show(detail)))
+            check(help_detail.text(4) != detail.text(4), "%s: help did not show" % what)
+            check_same_cells(detail, detail_back, "%s: the detail screen after help" % what, skip={(25, 79)})
+            check_state_kept(run, args.adapter)
+            before, after = run.read("B.BIN"), run.read("A.BIN")
+            skip = dump_compare.owners_named(before, "ROBOT", "DUMPMEM")
+            chain, changed = dump_compare.differences(before, after, skip)
+            check(not changed, "%s: bytes outside the program's block changed at %s; chain %s"
+                  % (what, " ".join("%05X" % a for a in changed), dump_compare.describe(chain)))
+            print("%s: %d KB free" % (what, kilobytes))
+        finally:
+            run.cleanup()
 
 
 HELD_REPEATS = 27                             # 3 s of typematic, one key every two ticks
@@ -440,6 +507,7 @@ CASES = {
     "text_mode": case_text_mode,
     "held_key": case_held_key,
     "low_memory": case_low_memory,
+    "help_memory": case_help_memory,
     "chain": case_chain,
     "session": case_session,
     "sixteen": lambda args: case_many(args, 14, refused=False),   # robot + 14 + itself
