@@ -126,7 +126,7 @@ TEST_F(HostileDetail, AnEnvironmentSizeOfFFFFhShowsNoStrings) {
     EXPECT_EQ(pc.offPageCellAccesses(), 0u);
 }
 
-TEST(HostileImages, AnEnvironmentWithoutTwoNulsToTheEndOfMemoryIsShownAndLeft) {
+TEST(HostileImages, AnEnvironmentFilledByOneStringToTheEndOfMemoryIsShownAndLeft) {
     SimulatedPc pc;
     hostile::environmentToEndOfMemory(pc);
     RunResult run = runHostile(pc, {space, letterB, esc, esc});

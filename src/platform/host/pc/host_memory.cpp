@@ -35,6 +35,18 @@ void readMemoryBytes(uint16_t segment, uint16_t offset, char* out, uint16_t coun
     for (uint16_t i = 0; i < count; ++i) out[i] = static_cast<char>(SimulatedPc::current().readLinear(linear + i));
 }
 
+uint16_t findDoubleNul(uint16_t segment, uint16_t bytes) {
+    const SimulatedPc& pc = SimulatedPc::current();
+    uint32_t start = static_cast<uint32_t>(segment) * 16;
+    bool previousNul = false;
+    for (uint16_t at = 0; at < bytes; ++at) {
+        bool nul = pc.readLinear(start + at) == 0;
+        if (nul && previousNul) return static_cast<uint16_t>(at - 1);
+        previousNul = nul;
+    }
+    return bytes;
+}
+
 void getListOfLists(uint16_t& segment, uint16_t& offset) {
     segment = SimulatedPc::current().lolSegment();
     offset = SimulatedPc::current().lolOffset();
