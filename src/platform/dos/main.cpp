@@ -1,4 +1,0 @@
-// SLINGER.COM: the DOS prompt starts the core's run directly.
-#include "shell/program.h"
-
-int main() { runProgram(); }
