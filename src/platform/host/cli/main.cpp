@@ -12,6 +12,7 @@
 #include "platform/host/cli/checked_output.h"
 #include "platform/host/cli/command_line.h"
 #include "platform/host/cli/image_report.h"
+#include "platform/host/cli/image_warnings.h"
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/cli/messages.h"
@@ -56,6 +57,7 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
                  segmentOffsetText(load.candidates[*load.chosen].address) + " (--lol chooses another)");
         }
     }
+    for (const std::string& warning : imageWarnings(load)) warn(name + ": " + warning);
     return true;
 }
 
