@@ -111,6 +111,21 @@ TEST_F(ImageFormats, AHoleBetweenSegmentsIsAbsentMemoryAndSaidOnce) {
     EXPECT_EQ(image["bytes"], whole);
 }
 
+// Conventional memory alone in the core: the rest is said once, and so are the programs
+// loaded high, whose chain runs into memory the core does not hold.
+TEST_F(ImageFormats, ACoreOfConventionalMemoryAloneSaysWhatIsMissing) {
+    std::string core = write("640k.elf", elfCore(raw_, {{0, display}}));
+    Outcome listed = run("--list=programs --image " + core);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, said(core, "warning: no segment of the ELF core holds 0C0000h to 10FFEFh; those addresses read as FFh") +
+                              said(core, "warning: programs loaded high are not in the dump: the list of lists names an upper "
+                                         "memory chain at 9FFFh, and its block at C800h (byte 819200) lies outside the image"));
+    EXPECT_EQ(listed.out.find("MOUSE"), std::string::npos) << listed.out;
+    Json image = Json::parse(run("--json --image " + core).out)["image"];
+    EXPECT_EQ(image["bytes"], display);
+    EXPECT_EQ(image["upperMemoryMissing"]["mcbOutside"], "C800");
+}
+
 TEST_F(ImageFormats, JsonSaysTheFormatAndWhereTheFirstMegabyteCameFrom) {
     const struct { const char* what; std::vector<uint8_t> file; const char* format; bool gzip; size_t pieces; } cases[] = {
         {"raw", raw_, "raw", false, 1},

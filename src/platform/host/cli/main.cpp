@@ -45,7 +45,8 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
         warn(name + ": " + error);
         return false;
     }
-    if (load.bytes < conventionalMemoryBytes) {
+    // A core's missing memory is said by imageWarnings, range by range.
+    if (load.format == ImageFormat::raw && load.bytes < conventionalMemoryBytes) {
         warn(name + ": warning: only " + std::to_string(load.bytes) +
              " bytes, less than the 655360 of conventional memory; addresses past its end read as FFh");
     }

@@ -34,8 +34,8 @@ bool GzipSource::start(size_t headBytes, std::string& error) {
 // Keeps at least wanted bytes of input ready where the file has them.
 bool GzipSource::topUpInput(size_t wanted, std::string& error) {
     while (stream_.avail_in < wanted) {
-        std::memmove(input_.data(), stream_.next_in, stream_.avail_in);
         size_t kept = stream_.avail_in;
+        if (kept > 0) std::memmove(input_.data(), stream_.next_in, kept);
         size_t got = 0;
         if (!compressed_.read(compressedOffset_, input_.data() + kept, input_.size() - kept, got, error)) return false;
         compressedOffset_ += got;
