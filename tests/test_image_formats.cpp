@@ -259,6 +259,10 @@ TEST_F(ImageFormats, HostileCoresAndGzipFilesStayHarmless) {
         {"a segment's offset at the top of 64 bits", elfCore(raw_, {{0, whole, nearTheTop}}),
          "truncated ELF core: " + wholeSegment + std::to_string(nearTheTop) + " to past 2^64 of the file, which ends "
          "before it: so byte " + std::to_string(nearTheTop) + " is missing"},
+        {"a later piece of a segment whose offset would pass 2^64", elfCore(raw_, {{0, 0x100}, {0, whole, nearTheTop}}),
+         "truncated ELF core: program header 2's segment (physical 000100h to 10FFEFh) takes bytes " +
+             std::to_string(~uint64_t{0}) + " to past 2^64 of the file, which ends before it: so byte " +
+             std::to_string(~uint64_t{0}) + " is missing"},
         {"4 billion program headers (PN_XNUM)", countInSectionHeader(elfCore(raw_, {{0, whole}})),
          "truncated ELF core: program header "},
         {"program headers shorter than Elf64_Phdr", entriesOf(elfCore(raw_, {{0, whole}}), 32),

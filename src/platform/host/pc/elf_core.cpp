@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -176,7 +177,10 @@ std::vector<ImagePiece> piecesOf(const std::vector<Segment>& segments) {
                 left.push_back(u);
                 continue;
             }
-            pieces.push_back({a, b - a, s.fileOffset + (a - from), s.index});
+            // An offset that would pass 2^64 stays at the top, where no file has bytes.
+            uint64_t into = a - from;
+            uint64_t offset = s.fileOffset > UINT64_MAX - into ? UINT64_MAX : s.fileOffset + into;
+            pieces.push_back({a, b - a, offset, s.index});
             if (u.from < a) left.push_back({u.from, a});
             if (b < u.to) left.push_back({b, u.to});
         }
