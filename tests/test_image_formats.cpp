@@ -256,6 +256,10 @@ TEST_F(ImageFormats, HostileCoresAndGzipFilesStayHarmless) {
         {"a segment's offset past the end of the file", elfCore(raw_, {{0, whole, farAway}}),
          "truncated ELF core: " + wholeSegment + std::to_string(farAway) + " to " + std::to_string(farAway + whole - 1) +
              " of the file, which ends before it: so byte " + std::to_string(farAway) + " is missing"},
+        {"a segment's offset past what a file offset can say", elfCore(raw_, {{0, whole, uint64_t{1} << 63}}),
+         "truncated ELF core: " + wholeSegment + std::to_string(uint64_t{1} << 63) + " to " +
+             std::to_string((uint64_t{1} << 63) + whole - 1) + " of the file, which ends before it: so byte " +
+             std::to_string(uint64_t{1} << 63) + " is missing"},
         {"a segment's offset at the top of 64 bits", elfCore(raw_, {{0, whole, nearTheTop}}),
          "truncated ELF core: " + wholeSegment + std::to_string(nearTheTop) + " to past 2^64 of the file, which ends "
          "before it: so byte " + std::to_string(nearTheTop) + " is missing"},

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/host/pc/byte_source.h"
 #include "platform/host/pc/image_decoder.h"
@@ -127,6 +128,8 @@ public:
 private:
     bool readAt(uint64_t offset, uint8_t* to, size_t count, size_t& got, std::string& error) {
         for (size_t done = 0; done < count;) {
+            // No file reaches past off_t's range: the data ends there.
+            if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
             ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
