@@ -42,24 +42,27 @@ bool waitForData(int fd, const std::string& waitingFor, ImageLoad& load, std::st
     }
 }
 
+// Read through a small buffer the cache keeps and appended: the image's own buffer is never
+// zeroed first, which for a 1 MB dump was half of what a --list run did.
+constexpr size_t readPieceBytes = 64 * 1024;
+
 bool readAll(int fd, bool pipe, const std::string& waitingFor, std::vector<uint8_t>& image, ImageLoad& load,
              std::string& error) {
-    size_t filled = 0;
-    for (;;) {
-        // A file that has grown since it was measured is read on up to the address space.
-        if (filled == image.size() && image.size() < SimulatedPc::addressLimit) image.resize(SimulatedPc::addressLimit);
-        if (filled == image.size()) break;
+    std::vector<uint8_t> piece(readPieceBytes);
+    image.clear();
+    // A file that has grown since it was measured is read on up to the address space.
+    while (image.size() < SimulatedPc::addressLimit) {
         if (pipe && !waitForData(fd, waitingFor, load, error)) return false;
-        ssize_t n = ::read(fd, image.data() + filled, image.size() - filled);
+        size_t want = std::min(readPieceBytes, SimulatedPc::addressLimit - image.size());
+        ssize_t n = ::read(fd, piece.data(), want);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) {
             error = systemError(errno);
             return false;
         }
         if (n == 0) break;
-        filled += static_cast<size_t>(n);
+        image.insert(image.end(), piece.data(), piece.data() + n);
     }
-    image.resize(filled);
     return true;
 }
 
@@ -86,9 +89,9 @@ int openImage(const std::string& path, bool& pipe, std::string& error) {
     return fd;
 }
 
-// The buffer for the image: the file's size when it is a regular file, else the whole
-// address space. Its pages are made in one call rather than one fault each: for a 1 MB
-// dump that was a good part of a --list run.
+// Room for the image, no bytes yet: the file's size when it is a regular file, else the
+// whole address space. Its pages are made in one call rather than one fault each: for a
+// 1 MB dump that was a good part of a --list run.
 std::vector<uint8_t> imageBuffer(int fd, bool standardInput) {
     size_t bytes = SimulatedPc::addressLimit;
     struct stat info {};
@@ -101,7 +104,6 @@ std::vector<uint8_t> imageBuffer(int fd, bool standardInput) {
     uintptr_t start = (reinterpret_cast<uintptr_t>(buffer.data()) + pageBytes - 1) & ~(pageBytes - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(buffer.data()) + bytes) & ~(pageBytes - 1);
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // a hint only
-    buffer.resize(bytes);
     return buffer;
 }
 
