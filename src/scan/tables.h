@@ -10,18 +10,20 @@ struct NameRef {
     uint16_t length = 0;
 };
 
+// Segments are kept in 16 bits, the segment word read as signed (scan/segments.h); a size
+// in bytes needs 32 (a block of FFFFh paragraphs is almost 1 MB).
 struct MemoryBlock {
     NameRef name;
     int32_t sizeBytes = 0;
-    int32_t environmentSegment = 0;
-    int32_t ownerSegment = 0;
+    int16_t environmentSegment = 0;
+    int16_t ownerSegment = 0;
 };
 
 struct ProgramEntry {
     NameRef name;
     int32_t sizeBytes = 0;
-    int32_t environmentSegment = 0;
-    int32_t pspSegment = 0;
+    int16_t environmentSegment = 0;
+    int16_t pspSegment = 0;
 };
 
 extern MemoryBlock blockTable[MAX_BLOCKS + 1];
