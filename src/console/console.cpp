@@ -82,8 +82,9 @@ void afterPut(int16_t count) {
 }
 
 void tab() {
+    // The next of columns 9, 17, 25, ...: ((column - 1) / 8 + 1) * 8 + 1, with a mask.
     int16_t stop = column >= lastTabStop ? static_cast<int16_t>(screenColumns + 1)
-                                         : static_cast<int16_t>(((column - 1) / tabWidth + 1) * tabWidth + 1);
+                                         : static_cast<int16_t>(((column - 1) & ~(tabWidth - 1)) + tabWidth + 1);
     int16_t count = static_cast<int16_t>(stop - column);
     pc::fillCells(cellIndex(row, column), static_cast<uint16_t>(count), blankCell());
     afterPut(count);

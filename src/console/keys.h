@@ -7,9 +7,9 @@ struct KeyText {
     uint8_t bytes[2] = {0, 0};
 
     constexpr bool isEmpty() const { return length == 0; }
+    // Bytes past the length are always 0 (every key text is made below), so all three compare.
     constexpr bool operator==(const KeyText& other) const {
-        return length == other.length && (length < 1 || bytes[0] == other.bytes[0]) &&
-               (length < 2 || bytes[1] == other.bytes[1]);
+        return length == other.length && bytes[0] == other.bytes[0] && bytes[1] == other.bytes[1];
     }
     constexpr bool operator!=(const KeyText& other) const { return !(*this == other); }
 };

@@ -14,7 +14,7 @@ void writeAt(int16_t row, int16_t column, Text text) {
 
 void writeLines(const PlacedText* lines, int16_t count, bool endLines) {
     for (int16_t i = 0; i < count; ++i) {
-        writeAt(lines[i].row, lines[i].column, lines[i].text);
+        writeAt(lines[i].row, lines[i].column, lines[i].text());
         if (endLines) newLine();
     }
 }

@@ -12,10 +12,16 @@ constexpr int16_t hintBarRow = 23;
 constexpr int16_t workFirstRow = 2;
 constexpr int16_t workLastRow = 22;
 
+// A fixed text and its place, kept small: a program holds some forty of them.
 struct PlacedText {
-    int16_t row;
-    int16_t column;
-    Text text;
+    uint8_t row;
+    uint8_t column;
+    int16_t length;
+    const char* bytes;
+
+    constexpr PlacedText(int16_t r, int16_t c, Text t)
+        : row(static_cast<uint8_t>(r)), column(static_cast<uint8_t>(c)), length(t.length), bytes(t.bytes) {}
+    constexpr Text text() const { return Text(bytes, length); }
 };
 
 // The cursor to row and column, kept hidden.

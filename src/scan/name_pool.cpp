@@ -2,11 +2,13 @@
 
 namespace {
 
-// Offsets below fixedNamesLength are the fixed names; the paths follow them.
+// The fixed names at the pool's start, the paths behind them; resetNamePool writes the
+// fixed ones, so a name is one offset into one array.
 constexpr char fixedNames[] = "MCB VrijDOSshell";
 constexpr uint16_t fixedNamesLength = sizeof fixedNames - 1;
 
-char pathPool[pathPoolBytes];
+char namePool[fixedNamesLength + pathPoolBytes];
+char* const pathPool = namePool + fixedNamesLength;
 uint16_t pathPoolUsed = 0;
 
 }  // namespace
@@ -15,7 +17,10 @@ const NameRef freeBlockName{0, 8};
 const NameRef dosName{8, 3};
 const NameRef shellName{11, 5};
 
-void resetNamePool() { pathPoolUsed = 0; }
+void resetNamePool() {
+    for (uint16_t i = 0; i < fixedNamesLength; ++i) namePool[i] = fixedNames[i];
+    pathPoolUsed = 0;
+}
 
 NameRef startName() { return NameRef{static_cast<uint16_t>(fixedNamesLength + pathPoolUsed), 0}; }
 
@@ -27,7 +32,7 @@ bool appendToName(NameRef& name, uint8_t byte) {
 }
 
 const char* nameBytes(NameRef name) {
-    return name.offset < fixedNamesLength ? fixedNames + name.offset : pathPool + (name.offset - fixedNamesLength);
+    return namePool + name.offset;
 }
 
 bool sameName(NameRef a, NameRef b) {

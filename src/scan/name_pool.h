@@ -18,6 +18,7 @@ extern const NameRef freeBlockName;  // "MCB Vrij"
 extern const NameRef dosName;        // "DOS"
 extern const NameRef shellName;      // "shell"
 
+// Empties the pool and writes the fixed names; runs before any name is read.
 void resetNamePool();
 // An empty name at the end of the pool, to be grown by appendToName.
 NameRef startName();
