@@ -173,6 +173,32 @@ TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
         {"line ends scroll from row 24", 23, 75, "abcdefgh\n\nijk" + repeat('s', 90)},
         {"home and clear", 12, 5, "pq\x0bhome\x0cclear"},
     };
+    // Repeated texts (spaces) too, over many rows and into the scrolling rows.
+    const struct {
+        int16_t row, column, count;
+    } blanks[] = {{2, 1, 1680}, {20, 30, 300}, {23, 80, 2}, {5, 7, 0}};
+    for (const auto& b : blanks) {
+        std::vector<uint16_t> pages[2];
+        std::pair<int16_t, int16_t> cursors[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            setColor(7, 0);
+            for (int16_t r = 1; r <= 25; ++r) {
+                moveCursor(r, 1);
+                writeText(charFromCode(static_cast<int16_t>('A' + r)));
+            }
+            moveCursor(b.row, b.column);
+            setColor(0, 7);
+            if (pass == 0) {
+                for (int16_t k = 0; k < b.count; ++k) writeText(" ");
+            } else {
+                EXPECT_EQ(writeFlowing(spaces(b.count), false), b.count);
+            }
+            pages[pass].assign(pc.page(), pc.page() + pc::pageCells);
+            cursors[pass] = {cursorRow(), cursorColumn()};
+        }
+        EXPECT_EQ(pages[1], pages[0]) << b.row << "," << b.column << " " << b.count;
+        EXPECT_EQ(cursors[1], cursors[0]) << b.row << "," << b.column << " " << b.count;
+    }
     for (const auto& c : cases) {
         std::vector<uint16_t> pages[2];
         std::pair<int16_t, int16_t> cursors[2];
