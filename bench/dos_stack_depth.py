@@ -4,7 +4,10 @@ detail screen whose environment rings bells, help over it with tones sounding (t
 timer interrupt on the program's stack), the chain of resident handlers the robot
 adds, BIOS calls throughout.
 
-    dos_stack_depth.py --tools DIR --com SLINGER.COM --elf slinger.elf [--adapter colour]
+    dos_stack_depth.py --tools DIR --com SLINGER.COM --elf slinger.elf [--adapter colour] [--hog KB]
+
+With --hog, HOG.COM leaves only KB kilobytes free: too little for DOS to lend help its
+copy of the page, so Esc draws the detail screen again from inside help, the deeper way.
 
 crt0 clears the stack with .bss, so after the run the lowest byte that is no longer
 zero shows the depth. The program's PSP is found as the dumper's, run just before
@@ -38,6 +41,7 @@ def main():
     parser.add_argument("--com", required=True)
     parser.add_argument("--elf", required=True)
     parser.add_argument("--adapter", default="colour", choices=sorted(d.MACHINES))
+    parser.add_argument("--hog", type=int, help="kilobytes HOG.COM leaves free")
     args = parser.parse_args()
     bottom, top = symbols(args.elf)
     wrong = d.letter("x")
@@ -49,12 +53,13 @@ def main():
              (d.STEP_KEY_NOW, wrong), (d.STEP_KEY_NOW, d.ESC)]
     run = d.DosboxRun(args.adapter, args.tools)
     try:
-        for name in ("ROBOT.COM", "TSR.COM", "DUMPMEM.COM"):
+        for name in ("ROBOT.COM", "TSR.COM", "DUMPMEM.COM", "HOG.COM"):
             run.add_file(name, run.tool(name))
         run.add_file("TSR\\BELLS.COM", run.tool("TSR.COM"))
         run.add_file("SLINGER.COM", args.com)
         run.add_file("SCRIPT.BIN", data=d.script_bytes(steps))
-        run.run(["ROBOT SCRIPT.BIN", "SET BELLS=" + BELLS, "C:\\TSR\\BELLS.COM een twee", "SET BELLS=",
+        hog = ["HOG %d" % args.hog] if args.hog else []
+        run.run(["ROBOT SCRIPT.BIN", "SET BELLS=" + BELLS, "C:\\TSR\\BELLS.COM een twee", "SET BELLS=", *hog,
                  "DUMPMEM B.BIN", "SLINGER", "DUMPMEM A.BIN", "ROBOT /F LOG.BIN"])
         log = d.parse_robot(run.read("LOG.BIN"))
         before, after = run.read("B.BIN"), run.read("A.BIN")
