@@ -21,10 +21,6 @@ uint16_t findDoubleNul(uint16_t segment, uint16_t bytes);
 void linkUpperMemory();
 void restoreUpperMemoryLink();
 
-// Composed from two byte reads; the high byte's offset wraps within the segment. Inline,
-// so the host's simulated PC can read words without the core's library.
-inline uint16_t readMemoryWord(uint16_t segment, uint16_t offset) {
-    uint16_t low = readMemoryByte(segment, offset);
-    uint16_t high = readMemoryByte(segment, static_cast<uint16_t>(offset + 1));
-    return static_cast<uint16_t>(low | (high << 8));
-}
+// The little-endian word at segment:offset, as two byte reads give it: the high byte's
+// offset wraps within the segment. Each platform reads it its own fastest way.
+uint16_t readMemoryWord(uint16_t segment, uint16_t offset);

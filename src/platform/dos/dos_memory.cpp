@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr uint16_t lastOffset = 0xFFFF;
+
 // What INT 21h AX=5802h said before the walk: 0 unlinked, 1 linked; negative when the call
 // failed (DOS before 5), and then nothing is changed or put back.
 int16_t linkFound = -1;
@@ -37,6 +39,13 @@ void restoreUpperMemoryLink() {
 
 uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return dos::farByte(segment, offset);
+}
+
+// One word read, but for the last offset of a segment, where a word read faults on a 386
+// and the high byte comes from offset 0.
+uint16_t readMemoryWord(uint16_t segment, uint16_t offset) {
+    if (offset == lastOffset) return static_cast<uint16_t>(dos::farByte(segment, offset) | dos::farByte(segment, 0) << 8);
+    return dos::farWord(segment, offset);
 }
 
 // rep movsb from segment:offset into the program's own segment.

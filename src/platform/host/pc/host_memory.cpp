@@ -30,6 +30,12 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return SimulatedPc::current().readLinear(static_cast<uint32_t>(segment) * 16 + offset);
 }
 
+uint16_t readMemoryWord(uint16_t segment, uint16_t offset) {
+    uint16_t low = readMemoryByte(segment, offset);
+    uint16_t high = readMemoryByte(segment, static_cast<uint16_t>(offset + 1));
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
 void readMemoryBytes(uint16_t segment, uint16_t offset, char* out, uint16_t count) {
     uint32_t linear = static_cast<uint32_t>(segment) * 16 + offset;
     for (uint16_t i = 0; i < count; ++i) out[i] = static_cast<char>(SimulatedPc::current().readLinear(linear + i));
