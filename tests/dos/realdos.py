@@ -1,17 +1,21 @@
-"""FreeDOS (kernel + FreeCOM) booted headless in QEMU and driven through QMP.
+"""Real DOS kernels (FreeDOS, Enhanced DR-DOS, MS-DOS 4.00) booted headless in QEMU
+and driven through QMP.
 
-    kit = find_kit()                      # None: print SKIP_MESSAGE and skip
-    with FreeDos(kit, {"SLINGER.COM": path}, autoexec="@ECHO OFF\\n") as dos:
+    kernel = KERNELS["edrdos"]
+    kit = find_kit(kernel.name)           # None: print missing_kit_line(kernel.name), skip
+    with Machine(kernel, kit, {"SLINGER.COM": path}, kernel.config(), "@ECHO OFF\\n") as dos:
         dos.wait_for_prompt()
         before = dos.dump()
         dos.type("SLINGER\\r")
         shot = dos.wait_for_screen(lambda s: "Versie 1" in s.text(13), what="the start screen")
         dos.send_keys("esc")
 
-The floppy is built with mtools from the kit's files and the given ones, and
-booted with snapshot=on, so parallel runs share nothing and DOS's writes vanish.
-Screens come from pmemsave of the text page and the BIOS data area, in the
-shape of the DOSBox harness's Snapshot, so the same checks serve both.
+Each kernel comes from a kit built on this machine (../shared/realdos/README.md says how),
+never from the checkout: $SLINGER_KITS/NAME/bin/, else ~/.cache/slinger-kits/NAME/bin/.
+The floppy is built with mtools from the kit's files and the given ones, and booted
+with snapshot=on, so parallel runs share nothing and DOS's writes vanish. Screens
+come from pmemsave of the text page and the BIOS data area, in the shape of the
+DOSBox harness's Snapshot, so the same checks serve both.
 """
 import json
 import os
@@ -21,32 +25,17 @@ import struct
 import subprocess
 import tempfile
 import time
+from dataclasses import dataclass
 from pathlib import Path
 
 from dosbox import Snapshot
 
-KIT_VARIABLE = "SLINGER_FREEDOS"
-SKIP_MESSAGE = ("skipped: no FreeDOS files (bin/KERNEL.SYS, bin/COMMAND.COM); get the FreeDOS "
-                "kernel and FreeCOM from the FreeDOS project and set %s to their folder" % KIT_VARIABLE)
+KITS_VARIABLE = "SLINGER_KITS"
+DEFAULT_KITS = Path.home() / ".cache" / "slinger-kits"
+KIT_GUIDE = "../shared/realdos/README.md"
 SKIP_RETURN_CODE = 77
-KIT_FILES = ("bin/KERNEL.SYS", "bin/COMMAND.COM", "bin/fat12com.bin")
-
-PLAIN_CONFIG = """\
-FILES=20
-BUFFERS=10
-SHELL=A:\\COMMAND.COM A:\\ /E:512 /P=A:\\AUTOEXEC.BAT
-"""
-# DOS in the HMA, upper memory blocks from CC00h to E7FFh (QEMU's shadow RAM made writable).
-UPPER_CONFIG = """\
-DOS=HIGH,UMB
-DEVICE=A:\\PAMRW.SYS
-DEVICE=A:\\UMBM.EXE /I=CC00-E7FF
-DEVICEHIGH=A:\\HIMEMX.EXE
-""" + PLAIN_CONFIG
-UPPER_FILES = {"PAMRW.SYS": "tools/PAMRW.SYS", "UMBM.EXE": "bin/UMBM.EXE", "HIMEMX.EXE": "bin/HIMEMX.EXE"}
 
 PROMPT = "A:\\>"
-BOOT_SECTOR_KEEP = (3, 62)      # mtools' BPB stays; the rest is FreeDOS's boot code
 DUMP_SIZE = 0x110000            # conventional memory, upper memory and the HMA
 BIOS_DATA = 0x400
 BIOS_DATA_SIZE = 0x100
@@ -57,6 +46,7 @@ MONO_MODE = 7
 TEXT_PAGES = {MONO_MODE: 0xB0000}
 COLOUR_PAGE = 0xB8000
 PAGE_BYTES = 4000
+SECTOR_BYTES = 512
 KEY_HOLD_MS = 15
 KEY_POLL_SECONDS = 0.003
 KEYBOARD_TAIL = 0x41C           # BIOS keyboard buffer: where the next key goes
@@ -65,7 +55,181 @@ POLL_SECONDS = 0.02
 SETTLE_SECONDS = 0.08
 DEFAULT_TIMEOUT = 30
 
-# Characters to QEMU key codes on the US layout FreeDOS uses without KEYB.
+# The FreeDOS kernel's configuration area: "CONFIG" at offset 2, then a size word; the
+# byte SkipConfigSeconds (how long it waits for F5/F8) follows two other bytes.
+FREEDOS_CONFIG_SIGNATURE = b"CONFIG"
+FREEDOS_CONFIG_AT = 2
+FREEDOS_SKIP_CONFIG_SECONDS = FREEDOS_CONFIG_AT + len(FREEDOS_CONFIG_SIGNATURE) + 2 + 2
+NO_CONFIG_PAUSE = 0xFF
+
+SHELL_LINE = "SHELL=A:\\COMMAND.COM A:\\ /E:512 /P"
+PLAIN_LINES = "FILES=20\nBUFFERS=10\n"
+UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")      # HimemX 3.35: from the kernel's kit, else FreeDOS's
+PAMRW = "PAMRW.SYS"                             # ours: the build's tools folder
+
+
+@dataclass(frozen=True)
+class Kernel:
+    """One real DOS: its kit, how its floppy boots, and what it needs in CONFIG.SYS."""
+    name: str                   # the kit's folder, and the first part of each case's name
+    title: str
+    system_files: tuple         # copied first and in this order: MS-DOS wants IO.SYS, MSDOS.SYS
+                                # as directory entries 0 and 1, IO.SYS from cluster 2
+    boot_sector: str            # the kit's boot sector; its code goes over mtools' one
+    boot_code: tuple            # the byte ranges of it that do (the BPB between stays mtools')
+    volume_label: str           # "" for none (MS-DOS 4.00 wants none)
+    shell_line: str             # SHELL= as the plain set-up has it
+    config_head: str            # what every CONFIG.SYS of this kernel starts with
+    autoexec_head: str          # what every AUTOEXEC.BAT starts with, after @ECHO OFF
+    upper_config: str           # upper memory: drivers and DOS=, in the order this kernel wants; "" none
+    list_of_lists: tuple        # where this kernel keeps it: DOS low, and with DOS high
+    other_kit_files: tuple = ()  # needed in the kit besides the above
+
+    @property
+    def kit_files(self):
+        return tuple(source for _, source in self.system_files) + ("COMMAND.COM", self.boot_sector) + \
+            self.other_kit_files
+
+    @property
+    def has_upper_memory(self):
+        return bool(self.upper_config)
+
+    def config(self, upper=False, before_shell=""):
+        """CONFIG.SYS for the plain set-up, or with upper memory; before_shell: lines to add."""
+        drivers = self.upper_config if upper else ""
+        return self.config_head + drivers + PLAIN_LINES + before_shell + self.shell_line + "\n"
+
+
+KERNELS = {kernel.name: kernel for kernel in (
+    Kernel("freedos", "FreeDOS 2046 with FreeCOM 0.87",
+           system_files=(("KERNEL.SYS", "KERNEL.SYS"),), boot_sector="fat12com.bin",
+           boot_code=((0, 3), (62, SECTOR_BYTES)), volume_label="FREEDOS",
+           shell_line=SHELL_LINE + "=A:\\AUTOEXEC.BAT", config_head="", autoexec_head="",
+           # DOS in the HMA, upper memory blocks from CC00h to E7FFh (QEMU's shadow RAM made writable).
+           upper_config="DOS=HIGH,UMB\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
+                        "DEVICEHIGH=A:\\HIMEMX.EXE\n",
+           list_of_lists=("00D9:0026",), other_kit_files=UPPER_DRIVERS),
+    # SWITCHES=/F: no pause for F5/F8. It hangs with DOS=UMB before the UMB provider is in,
+    # and HimemX refuses to load after UMBM: HimemX first, DOS=HIGH,UMB last.
+    Kernel("edrdos", "Enhanced DR-DOS 20260309",
+           system_files=(("KERNEL.SYS", "KERNEL.SYS"),), boot_sector="bootfdos.bin",
+           boot_code=((0, 3), (62, SECTOR_BYTES)), volume_label="EDRDOS",
+           shell_line=SHELL_LINE, config_head="SWITCHES=/F\n", autoexec_head="",
+           upper_config="DEVICE=A:\\HIMEMX.EXE\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
+                        "DOS=HIGH,UMB\n",
+           list_of_lists=("0C0B:0026", "01B1:0026")),
+    # No upper memory, no AX=5802h; the prompt is A> unless set.
+    Kernel("msdos", "MS-DOS 4.00",
+           system_files=(("IO.SYS", "IO.SYS"), ("MSDOS.SYS", "MSDOS.SYS")), boot_sector="MSBOOT.BIN",
+           boot_code=((0, 11), (62, SECTOR_BYTES)), volume_label="",
+           shell_line=SHELL_LINE, config_head="", autoexec_head="PROMPT $P$G\n", upper_config="",
+           list_of_lists=("0286:0026",), other_kit_files=("MEM.EXE",)),
+)}
+
+
+def kit_folders(name):
+    """Where kit NAME may be, in the order looked at."""
+    folders = []
+    if os.environ.get(KITS_VARIABLE):
+        folders.append(Path(os.environ[KITS_VARIABLE]) / name / "bin")
+    folders.append(DEFAULT_KITS / name / "bin")
+    return folders
+
+
+def find_kit(name, files=None):
+    """The bin/ folder of kit NAME holding all its files (the kernel's list by default), or None."""
+    wanted = files if files is not None else KERNELS[name].kit_files
+    for folder in kit_folders(name):
+        if all((folder / f).is_file() for f in wanted):
+            return folder
+    return None
+
+
+def missing_kit_line(name, files=None, why=""):
+    """One line: which kit is missing, where it was looked for, how to get it."""
+    wanted = files if files is not None else KERNELS[name].kit_files
+    where = " or ".join(str(f) for f in kit_folders(name))
+    return ("skipped: kit %s missing (%s%s in %s); build it as %s describes, or set %s to a folder "
+            "with %s/bin/ holding your own" % (name, ", ".join(wanted), why, where, KIT_GUIDE, KITS_VARIABLE, name))
+
+
+def find_driver(kernel, name):
+    """A driver of a third party (HimemX, UMBM): from the kernel's own kit, else from FreeDOS's."""
+    for kit_name in dict.fromkeys((kernel.name, "freedos")):
+        kit = find_kit(kit_name, (name,))
+        if kit:
+            return kit / name
+    return None
+
+
+def upper_files(kernel, tools):
+    """{DOS name: host path} of the upper-memory drivers, or (None, a skip line) when one is missing."""
+    files = {}
+    for name in UPPER_DRIVERS:
+        found = find_driver(kernel, name)
+        if found is None:
+            return None, missing_kit_line("freedos", UPPER_DRIVERS, " for upper memory on %s" % kernel.title)
+        files[name] = found
+    pamrw = Path(tools) / PAMRW if tools else None
+    if pamrw is None or not pamrw.is_file():
+        return None, ("skipped: %s not built (it comes from %s's folder tools/pamrw.asm, beside the "
+                      "checkout)" % (PAMRW, KIT_GUIDE))
+    files[PAMRW] = pamrw
+    return files, None
+
+
+def dos_text(text):
+    return text.replace("\n", "\r\n").encode("ascii")
+
+
+def boot_kernel(kernel, kit, name):
+    """A system file as it goes on the floppy: FreeDOS's kernel without its pause for F5/F8."""
+    data = bytearray((kit / name).read_bytes())
+    if kernel.name == "freedos" and \
+            data[FREEDOS_CONFIG_AT:FREEDOS_CONFIG_AT + len(FREEDOS_CONFIG_SIGNATURE)] == FREEDOS_CONFIG_SIGNATURE:
+        data[FREEDOS_SKIP_CONFIG_SECONDS] = NO_CONFIG_PAUSE
+    return bytes(data)
+
+
+def make_floppy(image, kernel, kit, files, config_sys, autoexec):
+    """A 1.44 MB FAT12 floppy that boots kernel from kit; files maps DOS paths to host paths or
+    bytes. config_sys None: no CONFIG.SYS at all."""
+    kit = Path(kit)
+    label = ["-v", kernel.volume_label] if kernel.volume_label else []
+    subprocess.run(["mformat", "-C", "-i", image, "-f", "1440"] + label + ["::"], check=True)
+    boot = (kit / kernel.boot_sector).read_bytes()
+    with open(image, "r+b") as f:
+        sector = bytearray(f.read(SECTOR_BYTES))
+        for start, end in kernel.boot_code:
+            sector[start:end] = boot[start:end]
+        f.seek(0)
+        f.write(sector)
+    staging = Path(tempfile.mkdtemp(prefix="slinger-floppy-"))
+    try:
+        first = [(dos, boot_kernel(kernel, kit, source)) for dos, source in kernel.system_files]
+        contents = {"COMMAND.COM": kit / "COMMAND.COM", "AUTOEXEC.BAT": dos_text(autoexec)}
+        if config_sys is not None:
+            contents["CONFIG.SYS"] = dos_text(config_sys)
+        contents.update(files)
+        made = set()
+        for dos_path, source in first + sorted(contents.items()):
+            parts = dos_path.split("\\")
+            for depth in range(1, len(parts)):
+                folder = "\\".join(parts[:depth])
+                if folder not in made:
+                    subprocess.run(["mmd", "-i", image, "::" + folder.replace("\\", "/")], check=True)
+                    made.add(folder)
+            if isinstance(source, (bytes, bytearray)):
+                local = staging / ("f%d" % len(list(staging.iterdir())))
+                local.write_bytes(source)
+                source = local
+            subprocess.run(["mcopy", "-i", image, str(source), "::" + dos_path.replace("\\", "/")],
+                           check=True)
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
+
+
+# Characters to QEMU key codes on the US layout the kernels use without KEYB.
 _PLAIN = {" ": "spc", "\r": "ret", "\n": "ret", "\\": "backslash", "/": "slash", ".": "dot",
           ",": "comma", "-": "minus", "=": "equal", ";": "semicolon", "'": "apostrophe",
           "[": "bracket_left", "]": "bracket_right", "`": "grave_accent", "\t": "tab", "\b": "backspace"}
@@ -84,53 +248,6 @@ def key_for(char):
         return "shift-" + _SHIFTED[char]
     raise ValueError("no key for %r" % char)
 
-
-def find_kit(source_dir=None):
-    """The folder with the FreeDOS files: $SLINGER_FREEDOS, then ../shared/freedos beside the checkout."""
-    source = Path(source_dir) if source_dir else Path(__file__).resolve().parents[2]
-    candidates = [os.environ.get(KIT_VARIABLE), source.parent / "shared" / "freedos"]
-    for candidate in candidates:
-        if candidate and all((Path(candidate) / f).is_file() for f in KIT_FILES):
-            return Path(candidate)
-    return None
-
-
-def make_floppy(image, kit, files, config_sys, autoexec):
-    """A 1.44 MB FAT12 floppy that boots the FreeDOS kernel; files maps DOS paths to host paths or bytes."""
-    kit = Path(kit)
-    subprocess.run(["mformat", "-C", "-i", image, "-f", "1440", "-v", "FREEDOS", "::"], check=True)
-    boot = (kit / "bin/fat12com.bin").read_bytes()
-    with open(image, "r+b") as f:
-        sector = bytearray(f.read(512))
-        sector[:BOOT_SECTOR_KEEP[0]] = boot[:BOOT_SECTOR_KEEP[0]]
-        sector[BOOT_SECTOR_KEEP[1]:] = boot[BOOT_SECTOR_KEEP[1]:512]
-        f.seek(0)
-        f.write(sector)
-    staging = Path(tempfile.mkdtemp(prefix="slinger-floppy-"))
-    try:
-        contents = {"KERNEL.SYS": kit / "bin/KERNEL.SYS", "COMMAND.COM": kit / "bin/COMMAND.COM",
-                    "CONFIG.SYS": config_sys.replace("\n", "\r\n").encode("ascii"),
-                    "AUTOEXEC.BAT": autoexec.replace("\n", "\r\n").encode("ascii")}
-        if "UMB" in config_sys.upper():
-            contents.update({name: kit / path for name, path in UPPER_FILES.items()})
-        contents.update(files)
-        made = set()
-        for dos_path in sorted(contents):    # KERNEL.SYS is not first, and need not be
-            parts = dos_path.split("\\")
-            for depth in range(1, len(parts)):
-                folder = "\\".join(parts[:depth])
-                if folder not in made:
-                    subprocess.run(["mmd", "-i", image, "::" + folder.replace("\\", "/")], check=True)
-                    made.add(folder)
-            source = contents[dos_path]
-            if isinstance(source, (bytes, bytearray)):
-                local = staging / ("f%d" % len(list(staging.iterdir())))
-                local.write_bytes(source)
-                source = local
-            subprocess.run(["mcopy", "-i", image, str(source), "::" + dos_path.replace("\\", "/")],
-                           check=True)
-    finally:
-        shutil.rmtree(staging, ignore_errors=True)
 
 
 def at_prompt(shot):
@@ -189,10 +306,12 @@ class Qmp:
         self.sock.close()
 
 
-class FreeDos:
-    """One FreeDOS machine in QEMU: 486, 16 MB, a VGA, the floppy built from files."""
+class Machine:
+    """One DOS machine in QEMU: 486, 16 MB, a VGA, the floppy built from the kit and files.
+    config_sys None: the floppy has no CONFIG.SYS."""
 
-    def __init__(self, kit, files=None, config_sys=PLAIN_CONFIG, autoexec="", timeout=DEFAULT_TIMEOUT):
+    def __init__(self, kernel, kit, files=None, config_sys="", autoexec="", timeout=DEFAULT_TIMEOUT):
+        self.kernel = kernel
         self.kit = Path(kit)
         self.files = dict(files or {})
         self.config_sys = config_sys
@@ -201,13 +320,15 @@ class FreeDos:
         self.folder = None
         self.process = None
         self.qmp = None
+        self.started_at = None
 
     # ---- the machine ----
     def start(self):
-        self.folder = Path(tempfile.mkdtemp(prefix="slinger-freedos-"))
+        self.folder = Path(tempfile.mkdtemp(prefix="slinger-%s-" % self.kernel.name))
         image = str(self.folder / "fd.img")
-        make_floppy(image, self.kit, self.files, self.config_sys, self.autoexec)
+        make_floppy(image, self.kernel, self.kit, self.files, self.config_sys, self.autoexec)
         sock = str(self.folder / "qmp.sock")
+        self.started_at = time.monotonic()
         self.process = subprocess.Popen(
             ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "486", "-m", "16",
              "-drive", "file=%s,if=floppy,format=raw,snapshot=on" % image, "-boot", "a",

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""SLINGER.COM on the FreeDOS kernel with FreeCOM, in QEMU.
+"""SLINGER.COM on real DOS kernels in QEMU: FreeDOS with FreeCOM, Enhanced DR-DOS, MS-DOS 4.00.
 
-    freedos_suite.py CASE --tools DIR --com SLINGER.COM --host slingerpotvast
+    realdos_suite.py KERNEL CASE --tools DIR --com SLINGER.COM --host slingerpotvast
+    realdos_suite.py --list        every KERNEL CASE pair of CASES, one a line
 
 Every case boots its own machine, runs one harmless program (FreeCOM settles its
 memory after the first), dumps memory at the prompt, runs SLINGER, dumps memory
 while it runs (the host build must show the same screens on that dump, but for
 SLINGER's own row) and again at the prompt afterwards (the machine must be as it
 was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
-Without the FreeDOS files the case says so in one line and counts as skipped.
+Without the kernel's kit (realdos.find_kit) the case says so in one line and counts
+as skipped.
 """
 import argparse
 import json
@@ -17,12 +19,13 @@ import shutil
 import struct
 import subprocess
 import sys
+from dataclasses import dataclass
 from pathlib import Path
 
-import freedos as fd
+import realdos as rd
 import dump_compare
 from dos_suite import CHAIN_ERROR, LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
-from freedos_memory import NO_UPPER_CHAIN, PARAGRAPH, MachineState, find_list_of_lists, read_chain
+from realdos_memory import PARAGRAPH, MachineState, find_list_of_lists, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -36,6 +39,7 @@ FAKELOL = "FAKELOL.COM"
 VIDSET = "VIDSET.COM"
 SHELL_MCB_NAME = b"COMMAND"
 PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
+PSP_ENVIRONMENT = 0x2C
 SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
 ALPHA_TAIL = "/een twee  drie"
 BETA_TAILS = ("vier", "vijf")
@@ -84,7 +88,7 @@ def programs_in_chain(memory):
 
 def is_final_prompt(shot):
     """After Esc: the screen cleared to light grey, the prompt on the top row."""
-    return shot.screen_text()[0] == fd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(fd.PROMPT)) and \
+    return shot.screen_text()[0] == rd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(rd.PROMPT)) and \
         all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
             for r in range(2, screen_rows(shot) + 1) for c in range(1, 81))
 
@@ -93,15 +97,25 @@ def screen_rows(shot):
     return len(shot.cells) // 160
 
 
+PLAIN = object()         # Run's config: the kernel's own plain or upper-memory CONFIG.SYS
+
+
 class Run:
     """One machine: boot, the state at the prompt, SLINGER started, its dump, the host's screens."""
 
-    def __init__(self, args, files, autoexec, config=fd.PLAIN_CONFIG):
+    def __init__(self, args, files, autoexec, upper=False, config=PLAIN):
+        """config: CONFIG.SYS; by default the kernel's plain one, or with upper memory; None
+        for none."""
+        kernel = args.kernel
         files = dict(files)
         files["SLINGER.COM"] = args.com
         files[UMBSTATE] = Path(args.tools) / UMBSTATE
+        if upper:
+            files.update(args.upper_files)
+        if config is PLAIN:
+            config = kernel.config(upper)
         self.args = args
-        self.dos = fd.FreeDos(args.kit, files, config, "@ECHO OFF\n" + autoexec)
+        self.dos = rd.Machine(kernel, args.kit, files, config, "@ECHO OFF\n" + kernel.autoexec_head + autoexec)
         self.host_keys = []
         self.screens = []
 
@@ -175,14 +189,14 @@ def check_intact(before, after):
     check(not changes, "the machine is not as it was before the run:\n  " + "\n  ".join(changes))
 
 
-def check_overview(overview, memory, names, shell_listed=True):
+def check_overview(overview, memory, names, left_out=()):
     """The overview lists exactly these programs, in chain order, each with the bytes of
-    all its blocks; FreeCOM among them or not, as its environment has it."""
+    all its blocks; never the shell, whose master environment holds no path of its own
+    (whatever stale bytes lie behind its strings), nor the PSPs in left_out."""
     rows = overview_rows(overview.screen_text())
     programs, chain = programs_in_chain(memory)
-    if not shell_listed:
-        shell = owner_named(chain, SHELL_MCB_NAME)
-        programs = [p for p in programs if p[0] != shell]
+    left_out = set(left_out) | {owner_named(chain, SHELL_MCB_NAME)}
+    programs = [p for p in programs if p[0] not in left_out]
     check([r[1] for r in rows] == list(names), "programs %s, expected %s\n%s"
           % ([r[1] for r in rows], list(names), show(overview)))
     check([r[0] for r in rows] == [chr(ord("A") + i) for i in range(len(rows))], "letters %s" % rows)
@@ -191,14 +205,13 @@ def check_overview(overview, memory, names, shell_listed=True):
     return rows
 
 
-FREEDOS_LIST_OF_LISTS = "00D9:0026"
 DETAIL_SEGMENTS = re.compile(r"Segment process\s+: ([0-9A-F]{4}) Hex\..*Segment environment : ([0-9A-F]{4}) Hex\.",
                              re.S)
 
 
 def check_json(run, overview, details):
     """slingerpotvast --json on the dump taken while SLINGER ran: JSON that python3 -m
-    json.tool takes, FreeDOS's list of lists, and the programs of SLINGER.COM's overview
+    json.tool takes, the kernel's list of lists, and the programs of SLINGER.COM's overview
     (its own row aside: the dump has it before it gave memory back), with the PSP and
     environment segments its detail screens showed ({letter: screen}) and the dump holds."""
     report = subprocess.run([run.args.host, "--json", "--image", str(run.image)], capture_output=True, timeout=60)
@@ -208,8 +221,9 @@ def check_json(run, overview, details):
     found = json.loads(report.stdout)
     lol = found["listOfLists"]["address"]
     segment, offset = (int(part, 16) for part in lol.split(":"))
-    check(lol == FREEDOS_LIST_OF_LISTS and segment * PARAGRAPH + offset == find_list_of_lists(run.running),
-          "--json took the list of lists at %s" % lol)
+    known = run.args.kernel.list_of_lists
+    check(lol in known and segment * PARAGRAPH + offset == find_list_of_lists(run.running),
+          "--json took the list of lists at %s, not at %s" % (lol, " or ".join(known)))
     check(found["chainError"] is None and found["refusal"] is None,
           "--json: chain error %s, refusal %s" % (found["chainError"], found["refusal"]))
     programs = found["programs"]
@@ -249,16 +263,17 @@ def tsr_files(args, names):
 PLAIN_FILES = ("ALPHA.COM", "BETA.COM")
 PLAIN_AUTOEXEC = "SET %s=%s\n%s %s\n%s %s\n%s %s\n" % (
     ENV_NAME, ENV_VALUE, ALPHA, ALPHA_TAIL, BETA, BETA_TAILS[0], BETA, BETA_TAILS[1])
-# COMMAND.COM is a program row: FreeCOM's master environment holds a stale 01h 00h
-# behind its strings, so the path found there is empty rather than "shell".
-PLAIN_NAMES = ("", ALPHA, BETA, BETA, SLINGER)
+# No nameless row: the shell's master environment holds stale bytes behind its strings,
+# a 01h 00h among them (FreeCOM's at offset 283, MS-DOS 4.00's at 217 with /E:512 and
+# an "L" behind it), and no path.
+PLAIN_NAMES = (ALPHA, BETA, BETA, SLINGER)
 
 
-def case_plain(args):
+def case_plain(args, config=PLAIN):
     """A few TSRs, one with a command tail, one loaded twice: the overview and the
     detail screen of each, as the host shows them on the same memory."""
-    keys = ["Space", "B", "Esc", "C", "Esc", "Esc"]
-    with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
+    keys = ["Space", "A", "Esc", "B", "Esc", "Esc"]
+    with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC, config=config) as run:
         run.start(keys)
         overview = run.press(0, "overview")
         check_overview(overview, run.running, PLAIN_NAMES)
@@ -271,7 +286,7 @@ def case_plain(args):
         run.press(4, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {"B": alpha, "C": beta})
+        check_json(run, overview, {"A": alpha, "B": beta})
 
 
 def case_high(args, linked):
@@ -285,9 +300,9 @@ def case_high(args, linked):
     if linked:
         files[UMBLINK] = Path(args.tools) / UMBLINK
         autoexec += "A:\\%s\n" % UMBLINK
-    with Run(args, files, autoexec, fd.UPPER_CONFIG) as run:
+    with Run(args, files, autoexec, upper=True) as run:
         chain = read_chain(run.before)
-        check(chain.first_upper != NO_UPPER_CHAIN, "no upper memory chain at the prompt")
+        check(chain.has_upper, "no upper memory chain at the prompt")
         check(chain.upper_linked == linked, "UMB link %s at the prompt" % chain.upper_linked)
         high, upper = owner_named(chain, b"HIGH"), owner_named(chain, b"UPPER")
         check(high and high >= chain.first_upper, "LH did not load HIGH.COM high (PSP %s)" % high)
@@ -298,9 +313,9 @@ def case_high(args, linked):
         run.start(keys)
         check(read_chain(run.running).upper_linked == linked, "UMB link changed while SLINGER runs")
         overview = run.press(0, "overview with the programs in upper memory")
-        # Walk order: the low blocks, then the upper chain. FreeCOM's environment lies
-        # high here and holds no stale marker: it is the shell, and not listed.
-        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH), shell_listed=False)
+        # Walk order: the low blocks, then the upper chain; the shell is not listed, also
+        # where its environment lies high and holds a stale 01h 00h (EDR-DOS).
+        check_overview(overview, run.running, (ALPHA, "A:\\" + UPPER, SLINGER, HIGH))
         detail = run.press(1, "detail of the program loaded high")
         check(row_with(detail, HIGH_TAIL), "the high TSR's tail missing\n" + show(detail))
         check(row_with(detail, "%04X" % high), "the high PSP %04X missing\n%s" % (high, show(detail)))
@@ -310,20 +325,29 @@ def case_high(args, linked):
         check_json(run, overview, {"D": detail})
 
 
-def case_session(args):
-    """The DOSBox session: start screen, overview, a detail screen, help from both
-    screens and back, Esc."""
-    keys = ["Space", "B", "F1", "Esc", "Esc", "F1", "Esc", "Esc"]
+def case_walk(args):
+    """Every screen: the start screen, the overview, the detail screen of every program
+    with help over it and back, help over the overview and back, Esc; each screen as the
+    host shows it on the same memory, and the overview the same each time it comes back."""
     with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
+        letters = [chr(ord("A") + i) for i in range(len(PLAIN_NAMES))]
+        keys = ["Space"] + [k for letter in letters for k in (letter, "F1", "Esc", "Esc")] + ["F1", "Esc", "Esc"]
         run.start(keys)
         overview = run.press(0, "overview")
-        run.press(1, "detail of ALPHA")
-        run.press(2, "help over the detail screen")
-        run.press(3, "detail screen after help")
-        back = run.press(4, "overview after the detail screen")
-        check(back.cells == overview.cells, "the overview is not the same after the detail screen")
-        run.press(5, "help over the overview")
-        restored = run.press(6, "overview after help")
+        check_overview(overview, run.running, PLAIN_NAMES)
+        at = 1
+        for letter, name in zip(letters, PLAIN_NAMES):
+            detail = run.press(at, "detail of %s (%s)" % (letter, name))
+            check(row_with(detail, name), "%s not on the detail screen of %s\n%s" % (name, letter, show(detail)))
+            helped = run.press(at + 1, "help over the detail of %s" % letter)
+            back = run.press(at + 2, "detail of %s after help" % letter)
+            check(back.cells == detail.cells, "the detail of %s not restored after help" % letter)
+            again = run.press(at + 3, "overview after the detail of %s" % letter)
+            check(again.cells == overview.cells, "the overview is not the same after the detail of %s" % letter)
+            at += 4
+        run.press(at, "help over the overview")
+        check(helped.cells[:-4] != overview.cells[:-4], "help did not cover the overview")
+        restored = run.press(at + 1, "overview after help")
         check(restored.cells[:-4] == overview.cells[:-4], "overview not restored after help")
         run.dos.send_keys("esc")
         run.finish()
@@ -356,10 +380,10 @@ def case_break(args, key_name, screen):
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
-        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or fd.at_prompt(s),
+        seen = run.dos.wait_for_screen(lambda s: matches_host(s, host, skip) or rd.at_prompt(s),
                                        what="the program going on, or the prompt")
         left_behind = None
-        if fd.at_prompt(seen):
+        if rd.at_prompt(seen):
             print("%s on the %s screen ended the program" % (key_name, screen))
             try:
                 check_intact(run.before, run.dos.dump())
@@ -386,8 +410,23 @@ def case_break(args, key_name, screen):
                           % (key_name, screen, left_behind))
 
 
-def case_many(args, tsrs, refused):
-    """COMMAND.COM, the TSRs and SLINGER itself: 16 programs fit, 17 are refused."""
+TYPED_DURING_MESSAGE = "ECHO een"
+ECHOED = "een"
+
+
+def typed_ahead_ran(shot):
+    """The line typed during the message taken by DOS at its prompt, run, and the prompt back."""
+    rows = shot.screen_text()
+    ran = [r for r in range(len(rows) - 1)
+           if rows[r] == rd.PROMPT + TYPED_DURING_MESSAGE and rows[r + 1] == ECHOED]
+    return bool(ran) and shot.cursor_row > ran[-1] + 1 and rd.at_prompt(shot)
+
+
+def case_many(args, tsrs, refused, break_during=False):
+    """The TSRs and SLINGER itself (the shell is not listed): 16 programs fit, 17 are
+    refused. With break_during, Ctrl+Break while the refusal stands, then a command typed:
+    the BIOS's 0000h key for the break must not stay in its buffer for DOS, and the
+    command typed during the five seconds must reach the prompt and run."""
     names = ["T%02d.COM" % i for i in range(1, tsrs + 1)]
     autoexec = "".join("A:\\TSR\\%s %d\n" % (name, i) for i, name in enumerate(names, 1))
     with Run(args, tsr_files(args, names), autoexec) as run:
@@ -399,11 +438,20 @@ def case_many(args, tsrs, refused):
             check(all(shot.attribute(MESSAGE_ROW, c) == WHITE_ON_BLACK
                       for c in range(MESSAGE_COLUMN, MESSAGE_COLUMN + len(MESSAGE_TOO_MANY))),
                   "refusal message not white on black")
+            if break_during:
+                run.dos.send_keys(CTRL_BREAK)
+                run.dos.type(TYPED_DURING_MESSAGE + "\r")
+                run.dos.wait_for_screen(typed_ahead_ran, timeout=REFUSAL_SECONDS * 4,
+                                        what="%r typed during the message to run at the prompt"
+                                        % TYPED_DURING_MESSAGE)
+                check_intact(run.before, run.dos.dump())
+                run.dos.command(SETTLE_COMMAND)
+                return
             run.dos.wait_for_screen(is_final_prompt, timeout=REFUSAL_SECONDS * 6,
                                     what="the end after the refusal")
         else:
             overview = run.press(0, "overview of sixteen programs")
-            names_shown = [""] + ["A:\\TSR\\" + n for n in names] + [SLINGER]
+            names_shown = ["A:\\TSR\\" + n for n in names] + [SLINGER]
             rows = check_overview(overview, run.running, names_shown)
             check(len(rows) == 16 and rows[-1][0] == "P", "not sixteen rows A to P: %s" % rows)
             run.dos.send_keys("esc")
@@ -435,7 +483,7 @@ def case_chain_error(args):
         for row, text in ((1, CHAIN_ERROR[0]), (2, CHAIN_ERROR[1])):
             check(all(shown.attribute(row, c) == GREY_ON_BLACK for c in range(1, len(text) + 1)),
                   "chain error row %d not light grey on black" % row)
-        final = run.dos.wait_for_screen(fd.at_prompt, timeout=CHAIN_ERROR_SECONDS * 6, what="the prompt")
+        final = run.dos.wait_for_screen(rd.at_prompt, timeout=CHAIN_ERROR_SECONDS * 6, what="the prompt")
         lines = final.screen_text()
         after = run.dos.dump()
         column, row = after[KEPT_CURSOR], after[KEPT_CURSOR + 1]
@@ -443,7 +491,7 @@ def case_chain_error(args):
             (lines[0].startswith(CHAIN_ERROR[0]) and lines[1].startswith(CHAIN_ERROR[1]),
              "the chain error gone at the prompt"),
             ((row, column) == (2, 0), "SLINGER left the cursor at row %d, column %d" % (row + 1, column + 1)),
-            ((final.cursor_row, final.cursor_column) == (2, len(fd.PROMPT)), "the prompt not at row 3, under the message"),
+            ((final.cursor_row, final.cursor_column) == (2, len(rd.PROMPT)), "the prompt not at row 3, under the message"),
         ) if not fine]
         check(not problems, "; ".join(problems) + "\n" + show(final))
         check_intact(run.before, after)
@@ -524,7 +572,7 @@ def case_low_memory(args):
                 continue
             run.dos.type("SLINGER\r")
             try:
-                run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and fd.at_prompt(s),
+                run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and rd.at_prompt(s),
                                         what="the refusal and the prompt")
             except TimeoutError as timeout:
                 problems.append("%s: %s" % (what, timeout))
@@ -543,44 +591,130 @@ def case_low_memory(args):
     check(not problems, "\n  ".join([""] + problems))
 
 
+FREE = "A:\\TSR\\FREE.COM"       # as long a path as BETA's: BETA's environment fits its hole
+
+
+def case_freed_environment(args):
+    """FREE.COM gives its environment block back and stays with PSP 2Ch still naming it;
+    BETA, loaded next, gets its environment in that hole. FREE.COM is left out (its
+    environment is not its own) instead of being listed under BETA's path."""
+    files = tsr_files(args, PLAIN_FILES)
+    files["TSR\\FREE.COM"] = Path(args.tools) / "FREEENV.COM"
+    autoexec = "%s %s\n%s\n%s %s\n" % (ALPHA, ALPHA_TAIL, FREE, BETA, BETA_TAILS[0])
+    keys = ["Space", "B", "Esc", "Esc"]
+    with Run(args, files, autoexec) as run:
+        chain = read_chain(run.before)
+        free, beta = owner_named(chain, b"FREE"), owner_named(chain, b"BETA")
+        environment = struct.unpack_from("<H", run.before, free * PARAGRAPH + PSP_ENVIRONMENT)[0]
+        holder = [b.owner for b in chain.blocks if b.segment == environment - 1]
+        check(holder == [beta], "FREE.COM's old environment %04X is held by %s, not by BETA (%04X)"
+              % (environment, ["%04X" % h for h in holder], beta))
+        run.start(keys)
+        overview = run.press(0, "overview")
+        check_overview(overview, run.running, (ALPHA, BETA, SLINGER), left_out={free})
+        detail = run.press(1, "detail of BETA")
+        check(row_with(detail, BETA_TAILS[0]), "BETA's tail missing\n" + show(detail))
+        run.press(2, "overview again")
+        run.dos.send_keys("esc")
+        run.finish()
+        check_json(run, overview, {"B": detail})
+
+
+TSRI = "A:\\TSR\\TSRI.COM"
+TSRI_TAIL = "een /twee"
+
+
+def case_install(args):
+    """MS-DOS 4.00's INSTALL=: the program loaded before the shell has an environment with
+    no strings (00 00 01 00 and its path) and an upper-cased tail; it is listed under its
+    path, and the shell (with /E:512 a stale "l" behind a 01h 00h) is not."""
+    files = tsr_files(args, PLAIN_FILES + ("TSRI.COM",))
+    config = args.kernel.config(before_shell="INSTALL=%s %s\n" % (TSRI, TSRI_TAIL))
+    keys = ["Space", "A", "Esc", "Esc"]
+    with Run(args, files, PLAIN_AUTOEXEC, config=config) as run:
+        run.start(keys)
+        overview = run.press(0, "overview")
+        check_overview(overview, run.running, (TSRI,) + PLAIN_NAMES)
+        detail = run.press(1, "detail of the INSTALL= program")
+        for text in (TSRI, TSRI_TAIL.upper()):
+            check(row_with(detail, text), "%r not on the INSTALL= program's screen\n%s" % (text, show(detail)))
+        run.press(2, "overview again")
+        run.dos.send_keys("esc")
+        run.finish()
+        check_json(run, overview, {"A": detail})
+
+
+@dataclass(frozen=True)
+class Case:
+    run: object                 # the function, given the parsed arguments
+    kernels: tuple              # the kernels it runs on
+    upper: bool = False         # needs the upper-memory drivers
+
+
+ALL = tuple(rd.KERNELS)
+UPPER_KERNELS = tuple(k.name for k in rd.KERNELS.values() if k.has_upper_memory)
+BREAK_KERNELS = ("freedos", "edrdos")
+
+# The one table: every case and the kernels it runs on; the test is KERNEL_CASE.
 CASES = {
-    "low_memory": case_low_memory,
-    "plain": case_plain,
-    "high": lambda args: case_high(args, linked=False),
-    "high-linked": lambda args: case_high(args, linked=True),
-    "session": case_session,
-    "chain-error": case_chain_error,
-    "sixteen": lambda args: case_many(args, 14, refused=False),
-    "seventeen": lambda args: case_many(args, 15, refused=True),
+    "plain": Case(case_plain, ALL),
+    "walk": Case(case_walk, ALL),
+    "sixteen": Case(lambda args: case_many(args, 15, refused=False), ALL),
+    "seventeen": Case(lambda args: case_many(args, 16, refused=True), ALL),
+    "low_memory": Case(case_low_memory, ALL),
+    "high": Case(lambda args: case_high(args, linked=False), UPPER_KERNELS, upper=True),
+    "high-linked": Case(lambda args: case_high(args, linked=True), ("freedos",), upper=True),
+    "chain-error": Case(case_chain_error, BREAK_KERNELS),
+    "break-refusal": Case(lambda args: case_many(args, 16, refused=True, break_during=True), BREAK_KERNELS),
+    "freed-environment": Case(case_freed_environment, ("freedos",)),
+    "install": Case(case_install, ("msdos",)),
+    "no-config": Case(lambda args: case_plain(args, config=None), ("msdos",)),
 }
 for _mode in LINE_MODES:
-    CASES[_mode] = lambda args, m=_mode: case_lines(args, m)
+    CASES[_mode] = Case(lambda args, m=_mode: case_lines(args, m), ("freedos",))
 for _key in BREAK_KEYS:
     for _screen in BREAK_SCREENS:
-        CASES["%s-%s" % (_key, _screen)] = lambda args, k=_key, s=_screen: case_break(args, k, s)
+        CASES["%s-%s" % (_key, _screen)] = Case(lambda args, k=_key, s=_screen: case_break(args, k, s),
+                                                BREAK_KERNELS)
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        for name, case in CASES.items():
+            for kernel in case.kernels:
+                print(kernel, name)
+        return 0
     parser = argparse.ArgumentParser()
+    parser.add_argument("kernel", choices=sorted(rd.KERNELS))
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--tools", required=True)
     parser.add_argument("--com", required=True)
     parser.add_argument("--host", required=True)
     args = parser.parse_args()
-    args.kit = fd.find_kit()
+    case = CASES[args.case]
+    if args.kernel not in case.kernels:
+        print("FAIL: case %s is not one of %s's" % (args.case, args.kernel))
+        return 1
+    args.kernel = rd.KERNELS[args.kernel]
+    args.kit = rd.find_kit(args.kernel.name)
     if args.kit is None:
-        print(fd.SKIP_MESSAGE)
-        return fd.SKIP_RETURN_CODE
+        print(rd.missing_kit_line(args.kernel.name))
+        return rd.SKIP_RETURN_CODE
+    if case.upper:
+        args.upper_files, skip = rd.upper_files(args.kernel, args.tools)
+        if skip:
+            print(skip)
+            return rd.SKIP_RETURN_CODE
     missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
     if missing:
         print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
         return 1
     try:
-        CASES[args.case](args)
-    except (Failure, TimeoutError, fd.QmpError) as failure:
-        print("FAIL %s: %s" % (args.case, failure))
+        case.run(args)
+    except (Failure, TimeoutError, rd.QmpError) as failure:
+        print("FAIL %s %s: %s" % (args.kernel.name, args.case, failure))
         return 1
-    print("ok %s" % args.case)
+    print("ok %s %s" % (args.kernel.name, args.case))
     return 0
 
 
