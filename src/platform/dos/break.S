@@ -9,6 +9,14 @@
     .equ breakVector, 0x1B * 4
     .equ biosBreakFlag, 0x471       // 0000:0471h = 40:71h, bit 7 set by Ctrl+Break
     .equ breakBit, 0x80
+    // The BIOS keyboard buffer, read through segment 0: its head, tail, start and end
+    // words at 40:1Ah, 40:1Ch, 40:80h and 40:82h hold offsets from segment 40h.
+    .equ biosData, 0x400
+    .equ keyboardHead, 0x41A
+    .equ keyboardTail, 0x41C
+    .equ keyboardStart, 0x480
+    .equ keyboardEnd, 0x482
+    .equ breakKey, 0                // what the BIOS stores for Ctrl+Break
 
     .section .data.oldBreakVector, "aw"
     .balign 2
@@ -37,11 +45,41 @@ installBreakHandler:
     mov     %cs, %fs:breakVector + 2
     sti
     retl
+
+// The BIOS's 0000h key for each break typed while no key was read (a five-second
+// message) would be left to DOS, which then takes no key at its prompt: those
+// entries are taken out of the buffer, every other key stays in its order. Then the
+// old vector goes back, with interrupts off throughout, so no key or break comes between.
 removeBreakHandler:
+    push    %si
+    push    %di
     xor     %ax, %ax
     mov     %ax, %fs
+    pushf
+    cli
+    mov     %fs:keyboardHead, %si
+    mov     %si, %di                // where the next kept key goes
+1:  cmp     %fs:keyboardTail, %si
+    je      3f
+    mov     %fs:biosData(%si), %ax
+    add     $2, %si
+    cmp     %fs:keyboardEnd, %si
+    jb      2f
+    mov     %fs:keyboardStart, %si
+2:  cmp     $breakKey, %ax
+    je      1b                      // a break: dropped
+    mov     %ax, %fs:biosData(%di)
+    add     $2, %di
+    cmp     %fs:keyboardEnd, %di
+    jb      1b
+    mov     %fs:keyboardStart, %di
+    jmp     1b
+3:  mov     %di, %fs:keyboardTail
     mov     oldBreakVector, %eax
     mov     %eax, %fs:breakVector   // one write: no interrupt sees half a vector
+    popf
+    pop     %di
+    pop     %si
     retl
 
     .section .note.GNU-stack, "", @progbits
