@@ -83,6 +83,7 @@ class Kernel:
     autoexec_head: str          # what every AUTOEXEC.BAT starts with, after @ECHO OFF
     upper_config: str           # upper memory: drivers and DOS=, in the order this kernel wants; "" none
     list_of_lists: tuple        # where this kernel keeps it: DOS low, and with DOS high
+    lines_before_prompt: int     # empty lines the shell writes before its prompt after a program
     other_kit_files: tuple = ()  # needed in the kit besides the above
 
     @property
@@ -108,7 +109,7 @@ KERNELS = {kernel.name: kernel for kernel in (
            # DOS in the HMA, upper memory blocks from CC00h to E7FFh (QEMU's shadow RAM made writable).
            upper_config="DOS=HIGH,UMB\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
                         "DEVICEHIGH=A:\\HIMEMX.EXE\n",
-           list_of_lists=("00D9:0026",), other_kit_files=UPPER_DRIVERS),
+           list_of_lists=("00D9:0026",), lines_before_prompt=0, other_kit_files=UPPER_DRIVERS),
     # SWITCHES=/F: no pause for F5/F8. It hangs with DOS=UMB before the UMB provider is in,
     # and HimemX refuses to load after UMBM: HimemX first, DOS=HIGH,UMB last.
     Kernel("edrdos", "Enhanced DR-DOS 20260309",
@@ -117,13 +118,13 @@ KERNELS = {kernel.name: kernel for kernel in (
            shell_line=SHELL_LINE, config_head="SWITCHES=/F\n", autoexec_head="",
            upper_config="DEVICE=A:\\HIMEMX.EXE\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
                         "DOS=HIGH,UMB\n",
-           list_of_lists=("0C0B:0026", "01B1:0026")),
+           list_of_lists=("0C0B:0026", "01B1:0026"), lines_before_prompt=1),
     # No upper memory, no AX=5802h; the prompt is A> unless set.
     Kernel("msdos", "MS-DOS 4.00",
            system_files=(("IO.SYS", "IO.SYS"), ("MSDOS.SYS", "MSDOS.SYS")), boot_sector="MSBOOT.BIN",
            boot_code=((0, 11), (62, SECTOR_BYTES)), volume_label="",
            shell_line=SHELL_LINE, config_head="", autoexec_head="PROMPT $P$G\n", upper_config="",
-           list_of_lists=("0286:0026",), other_kit_files=("MEM.EXE",)),
+           list_of_lists=("0286:0026",), lines_before_prompt=1, other_kit_files=("MEM.EXE",)),
 )}
 
 

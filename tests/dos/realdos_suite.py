@@ -38,6 +38,7 @@ UMBSTATE = "UMBSTATE.COM"
 FAKELOL = "FAKELOL.COM"
 VIDSET = "VIDSET.COM"
 SHELL_MCB_NAME = b"COMMAND"
+SLINGER_MCB_NAME = b"SLINGER"
 PSP_SIGNATURE = b"\xcd\x20"     # INT 20h at offset 0 of every PSP
 PSP_ENVIRONMENT = 0x2C
 SETTLE_COMMAND = UMBSTATE     # reads the link state, changes nothing
@@ -54,7 +55,12 @@ OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
 TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 # Host key names and the QEMU keys that type them.
-KEYS = {"Space": "spc", "B": "b", "C": "c", "D": "d", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
+KEYS = {"Space": "spc", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
+
+
+def qemu_key(name):
+    """The QEMU key for a host key name; a letter is its own key."""
+    return KEYS.get(name) or name.lower()
 CTRL_BREAK = "ctrl-pause"
 
 
@@ -86,11 +92,25 @@ def programs_in_chain(memory):
     return [(psp, sizes[psp]) for psp in order], chain
 
 
-def is_final_prompt(shot):
-    """After Esc: the screen cleared to light grey, the prompt on the top row."""
-    return shot.screen_text()[0] == rd.PROMPT and (shot.cursor_row, shot.cursor_column) == (0, len(rd.PROMPT)) and \
-        all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
-            for r in range(2, screen_rows(shot) + 1) for c in range(1, 81))
+def letter_of(memory, mcb_name):
+    """The overview's letter for the first program DOS named so, the shell left out."""
+    programs, chain = programs_in_chain(memory)
+    shell = owner_named(chain, SHELL_MCB_NAME)
+    listed = [psp for psp, _ in programs if psp != shell]
+    return chr(ord("A") + listed.index(owner_named(chain, mcb_name)))
+
+
+def final_prompt(kernel):
+    """After Esc: the screen cleared to light grey, the prompt on the top row, or below
+    the empty lines the kernel's shell writes before it."""
+    row = kernel.lines_before_prompt
+
+    def cleared(shot):
+        return shot.screen_text()[row] == rd.PROMPT and \
+            (shot.cursor_row, shot.cursor_column) == (row, len(rd.PROMPT)) and \
+            all(shot.char(r, c) == 32 and shot.attribute(r, c) == GREY_ON_BLACK
+                for r in range(1, screen_rows(shot) + 1) if r != row + 1 for c in range(1, 81))
+    return cleared
 
 
 def screen_rows(shot):
@@ -133,13 +153,16 @@ class Run:
 
     def start(self, host_keys, typed="SLINGER\r", cursor_hidden=True):
         """SLINGER from what is typed up to its start screen (with the cursor hidden, unless
-        the caller checks that itself); the host is asked for the same run."""
+        the caller checks that itself); the host is asked for the same run. host_keys may
+        be a function of the memory SLINGER sees (which letter a program has)."""
         self.dos.type(typed)
         self.dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and (s.cursor_hidden or not cursor_hidden),
                                  what="the start screen")
         self.running = self.dos.dump()
         self.image = self.dos.folder / "running.bin"
         self.image.write_bytes(self.running)
+        if callable(host_keys):
+            host_keys = host_keys(self.running)
         self.screens = host_screens(self.args.host, str(self.image), host_keys)
         check(self.screens, "the host showed no screen")
         self.host_keys = host_keys
@@ -155,7 +178,7 @@ class Run:
 
     def press(self, index, what):
         """Type host key index and wait for the host's next screen; the screen."""
-        self.dos.send_keys(KEYS[self.host_keys[index]])
+        self.dos.send_keys(qemu_key(self.host_keys[index]))
         return self.expect(index + 1, what)
 
     def expect(self, index, what):
@@ -171,7 +194,7 @@ class Run:
 
     def finish(self):
         """Back at the prompt: the screen cleared, and the machine as before the run."""
-        final = self.dos.wait_for_screen(is_final_prompt, what="the cleared screen and the prompt")
+        final = self.dos.wait_for_screen(final_prompt(self.args.kernel), what="the cleared screen and the prompt")
         self.after = self.dos.dump()
         check_intact(self.before, self.after)
         return final
@@ -190,13 +213,18 @@ def check_intact(before, after):
 
 
 def check_overview(overview, memory, names, left_out=()):
-    """The overview lists exactly these programs, in chain order, each with the bytes of
-    all its blocks; never the shell, whose master environment holds no path of its own
-    (whatever stale bytes lie behind its strings), nor the PSPs in left_out."""
+    """The overview lists exactly these programs, in chain order, and SLINGER where its
+    PSP lies (the kernel puts it low or high), each with the bytes of all its blocks;
+    never the shell, whose master environment holds no path of its own (whatever stale
+    bytes lie behind its strings), nor the PSPs in left_out."""
     rows = overview_rows(overview.screen_text())
     programs, chain = programs_in_chain(memory)
     left_out = set(left_out) | {owner_named(chain, SHELL_MCB_NAME)}
     programs = [p for p in programs if p[0] not in left_out]
+    own = [i for i, (psp, _) in enumerate(programs) if psp == owner_named(chain, SLINGER_MCB_NAME)]
+    names = [n for n in names if n != SLINGER]
+    if own:
+        names.insert(own[0], SLINGER)
     check([r[1] for r in rows] == list(names), "programs %s, expected %s\n%s"
           % ([r[1] for r in rows], list(names), show(overview)))
     check([r[0] for r in rows] == [chr(ord("A") + i) for i in range(len(rows))], "letters %s" % rows)
@@ -272,7 +300,9 @@ PLAIN_NAMES = (ALPHA, BETA, BETA, SLINGER)
 def case_plain(args, config=PLAIN):
     """A few TSRs, one with a command tail, one loaded twice: the overview and the
     detail screen of each, as the host shows them on the same memory."""
-    keys = ["Space", "A", "Esc", "B", "Esc", "Esc"]
+    def keys(memory):
+        return ["Space", letter_of(memory, b"ALPHA"), "Esc", letter_of(memory, b"BETA"), "Esc", "Esc"]
+
     with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC, config=config) as run:
         run.start(keys)
         overview = run.press(0, "overview")
@@ -286,14 +316,16 @@ def case_plain(args, config=PLAIN):
         run.press(4, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {"A": alpha, "B": beta})
+        check_json(run, overview, {run.host_keys[1]: alpha, run.host_keys[3]: beta})
 
 
 def case_high(args, linked):
     """DOS=HIGH,UMB: a TSR loaded high with LH, and one with blocks low and high, are
     listed with their paths and the size of all their blocks; the UMB link is as DOS
     had it before and after the run: off as DOS starts, or left on by a program."""
-    keys = ["Space", "D", "Esc", "Esc"]
+    def keys(memory):
+        return ["Space", letter_of(memory, b"HIGH"), "Esc", "Esc"]
+
     files = tsr_files(args, ("ALPHA.COM", "HIGH.COM"))
     files[UPPER] = Path(args.tools) / "UPPER.COM"
     autoexec = "%s %s\nA:\\%s\nLH %s %s\n" % (ALPHA, ALPHA_TAIL, UPPER, HIGH, HIGH_TAIL)
@@ -322,7 +354,7 @@ def case_high(args, linked):
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {"D": detail})
+        check_json(run, overview, {run.host_keys[1]: detail})
 
 
 def case_walk(args):
@@ -334,9 +366,9 @@ def case_walk(args):
         keys = ["Space"] + [k for letter in letters for k in (letter, "F1", "Esc", "Esc")] + ["F1", "Esc", "Esc"]
         run.start(keys)
         overview = run.press(0, "overview")
-        check_overview(overview, run.running, PLAIN_NAMES)
+        rows = check_overview(overview, run.running, PLAIN_NAMES)
         at = 1
-        for letter, name in zip(letters, PLAIN_NAMES):
+        for letter, name, _ in rows:
             detail = run.press(at, "detail of %s (%s)" % (letter, name))
             check(row_with(detail, name), "%s not on the detail screen of %s\n%s" % (name, letter, show(detail)))
             helped = run.press(at + 1, "help over the detail of %s" % letter)
@@ -376,7 +408,7 @@ def case_break(args, key_name, screen):
             run.press(i, "%s screen" % screen)
         run.dos.send_keys(BREAK_KEYS[key_name])
         if screen != "start":
-            run.dos.send_keys(KEYS[probe[0]])
+            run.dos.send_keys(qemu_key(probe[0]))
         probed = len(to_screen) + 1
         host = run.screens[probed]
         skip = run.skip_rows(probed)
@@ -447,7 +479,7 @@ def case_many(args, tsrs, refused, break_during=False):
                 check_intact(run.before, run.dos.dump())
                 run.dos.command(SETTLE_COMMAND)
                 return
-            run.dos.wait_for_screen(is_final_prompt, timeout=REFUSAL_SECONDS * 6,
+            run.dos.wait_for_screen(final_prompt(args.kernel), timeout=REFUSAL_SECONDS * 6,
                                     what="the end after the refusal")
         else:
             overview = run.press(0, "overview of sixteen programs")
@@ -484,6 +516,7 @@ def case_chain_error(args):
             check(all(shown.attribute(row, c) == GREY_ON_BLACK for c in range(1, len(text) + 1)),
                   "chain error row %d not light grey on black" % row)
         final = run.dos.wait_for_screen(rd.at_prompt, timeout=CHAIN_ERROR_SECONDS * 6, what="the prompt")
+        prompt_row = len(CHAIN_ERROR) + args.kernel.lines_before_prompt
         lines = final.screen_text()
         after = run.dos.dump()
         column, row = after[KEPT_CURSOR], after[KEPT_CURSOR + 1]
@@ -491,7 +524,8 @@ def case_chain_error(args):
             (lines[0].startswith(CHAIN_ERROR[0]) and lines[1].startswith(CHAIN_ERROR[1]),
              "the chain error gone at the prompt"),
             ((row, column) == (2, 0), "SLINGER left the cursor at row %d, column %d" % (row + 1, column + 1)),
-            ((final.cursor_row, final.cursor_column) == (2, len(rd.PROMPT)), "the prompt not at row 3, under the message"),
+            ((final.cursor_row, final.cursor_column) == (prompt_row, len(rd.PROMPT)),
+             "the prompt not at row %d, under the message" % (prompt_row + 1)),
         ) if not fine]
         check(not problems, "; ".join(problems) + "\n" + show(final))
         check_intact(run.before, after)
@@ -601,7 +635,8 @@ def case_freed_environment(args):
     files = tsr_files(args, PLAIN_FILES)
     files["TSR\\FREE.COM"] = Path(args.tools) / "FREEENV.COM"
     autoexec = "%s %s\n%s\n%s %s\n" % (ALPHA, ALPHA_TAIL, FREE, BETA, BETA_TAILS[0])
-    keys = ["Space", "B", "Esc", "Esc"]
+    def keys(memory):
+        return ["Space", letter_of(memory, b"BETA"), "Esc", "Esc"]
     with Run(args, files, autoexec) as run:
         chain = read_chain(run.before)
         free, beta = owner_named(chain, b"FREE"), owner_named(chain, b"BETA")
@@ -617,7 +652,7 @@ def case_freed_environment(args):
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {"B": detail})
+        check_json(run, overview, {run.host_keys[1]: detail})
 
 
 TSRI = "A:\\TSR\\TSRI.COM"
@@ -630,18 +665,21 @@ def case_install(args):
     path, and the shell (with /E:512 a stale "l" behind a 01h 00h) is not."""
     files = tsr_files(args, PLAIN_FILES + ("TSRI.COM",))
     config = args.kernel.config(before_shell="INSTALL=%s %s\n" % (TSRI, TSRI_TAIL))
-    keys = ["Space", "A", "Esc", "Esc"]
+    def keys(memory):
+        return ["Space", letter_of(memory, b"TSRI"), "Esc", "Esc"]
     with Run(args, files, PLAIN_AUTOEXEC, config=config) as run:
         run.start(keys)
         overview = run.press(0, "overview")
-        check_overview(overview, run.running, (TSRI,) + PLAIN_NAMES)
+        # MS-DOS loads the AUTOEXEC's first TSR below the INSTALL= program, in the
+        # memory its start-up code gave back.
+        check_overview(overview, run.running, (ALPHA, TSRI) + PLAIN_NAMES[1:])
         detail = run.press(1, "detail of the INSTALL= program")
         for text in (TSRI, TSRI_TAIL.upper()):
             check(row_with(detail, text), "%r not on the INSTALL= program's screen\n%s" % (text, show(detail)))
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {"A": detail})
+        check_json(run, overview, {run.host_keys[1]: detail})
 
 
 @dataclass(frozen=True)
