@@ -124,7 +124,7 @@ KERNELS = {kernel.name: kernel for kernel in (
            system_files=(("IO.SYS", "IO.SYS"), ("MSDOS.SYS", "MSDOS.SYS")), boot_sector="MSBOOT.BIN",
            boot_code=((0, 11), (62, SECTOR_BYTES)), volume_label="",
            shell_line=SHELL_LINE, config_head="", autoexec_head="PROMPT $P$G\n", upper_config="",
-           list_of_lists=("0286:0026",), lines_before_prompt=1, other_kit_files=("MEM.EXE",)),
+           list_of_lists=("0286:0026",), lines_before_prompt=1),
 )}
 
 

@@ -193,10 +193,12 @@ class Run:
             raise Failure(str(timeout))
 
     def finish(self):
-        """Back at the prompt: the screen cleared, and the machine as before the run."""
+        """Back at the prompt: the screen cleared, the machine as before the run, and DOS
+        running the next command."""
         final = self.dos.wait_for_screen(final_prompt(self.args.kernel), what="the cleared screen and the prompt")
         self.after = self.dos.dump()
         check_intact(self.before, self.after)
+        self.dos.command(SETTLE_COMMAND)      # the prompt takes and runs a command
         return final
 
 
@@ -579,32 +581,36 @@ DOS_OWNER = 8
 ENVIRONMENT_ALLOWANCE = 512                    # the copy of the environment DOS makes first
 
 
+LOWRUN = "LOWRUN.COM"
+
+
 def case_low_memory(args):
-    """HOG.COM leaves only a few KB free: SLINGER refuses in one line and not a byte
-    outside the memory it was given changes, the MCB chain and the BIOS's extended
-    data area past it included; with enough it runs."""
+    """LOWRUN.COM runs SLINGER with only a few KB free: SLINGER refuses in one line and
+    not a byte outside the memory it was given changes, the MCB chain and the BIOS's
+    extended data area past it included; with enough it runs. One machine for all the
+    runs: LOWRUN gives its memory back after each, and the shells that reload their
+    transient part into free memory (MS-DOS, DR-DOS) get it back."""
     problems = []
     loadable = Path(args.com).stat().st_size + 0x100
     files = tsr_files(args, PLAIN_FILES)
-    files["HOG.COM"] = Path(args.tools) / "HOG.COM"
-    for kilobytes, enough in LOW_MEMORY_RUNS:
-        what = "%d KB free" % kilobytes
-        with Run(args, files, "%s %s\nA:\\HOG.COM %d\n" % (ALPHA, ALPHA_TAIL, kilobytes)) as run:
-            largest = max(size for _, owner, size in dump_compare.blocks(run.before) if owner == 0)
-            if largest * 16 < loadable + ENVIRONMENT_ALLOWANCE:
-                # Too little for the file itself: the kernel then reads it whole past the
-                # end of the block (task.c), or FreeCOM has no room left to say it cannot.
-                print("%s: only %d bytes in one block, less than the file needs; not run"
-                      % (what, largest * 16))
+    files[LOWRUN] = Path(args.tools) / LOWRUN
+    with Run(args, files, "%s %s\n" % (ALPHA, ALPHA_TAIL)) as run:
+        for kilobytes, enough in sorted(LOW_MEMORY_RUNS, key=lambda r: r[1]):
+            what = "%d KB free" % kilobytes
+            typed = "A:\\%s %d %s\r" % (LOWRUN, kilobytes, SLINGER)
+            if kilobytes * 1024 < loadable + ENVIRONMENT_ALLOWANCE:
+                # Too little for the file itself: the FreeDOS kernel then reads it whole
+                # past the end of the block (task.c).
+                print("%s: less than the file needs; not run" % what)
                 continue
             if enough:
-                run.start(["Space", "Esc"])
+                run.start(["Space", "Esc"], typed=typed)
                 overview = run.press(0, "overview with %s" % what)
                 check(row_with(overview, SLINGER), "%s: SLINGER not listed\n%s" % (what, show(overview)))
                 run.dos.send_keys("esc")
                 run.finish()
                 continue
-            run.dos.type("SLINGER\r")
+            run.dos.type(typed)
             try:
                 run.dos.wait_for_screen(lambda s: row_with(s, TOO_LITTLE_MEMORY) and rd.at_prompt(s),
                                         what="the refusal and the prompt")
@@ -622,6 +628,9 @@ def case_low_memory(args):
                 check_intact(run.before, after)
             except Failure as failure:
                 problems.append("%s: %s" % (what, failure))
+            run.dos.type("CLS\r")
+            run.dos.wait_for_screen(lambda s: rd.at_prompt(s) and not row_with(s, TOO_LITTLE_MEMORY),
+                                    what="the screen cleared")
     check(not problems, "\n  ".join([""] + problems))
 
 
