@@ -55,22 +55,28 @@ bool isPsp(uint16_t segment) { return readMemoryWord(segment, pspSignatureOffset
 
 bool isShell(NameRef name) { return sameText(nameText(name), nameText(shellName)); }
 
-// Where the path marker 01h 00h stands in the environment, as a plain search finds it:
-// starting positions 0 .. 16n - 2, n the environment MCB's size word; n = 0 and sizes
-// that reach 32 KB and more (modulo 64 KB) scan nothing. -1: no marker.
-int32_t markerOffset(uint16_t environment) {
-    uint16_t paragraphs = readMemoryWord(static_cast<uint16_t>(environment - 1), mcbSizeOffset);
-    int32_t positions = int32_t{static_cast<int16_t>(static_cast<uint16_t>(paragraphs * 16u - 1))};
-    for (int32_t p = 0; p < positions; ++p) {
-        if (readMemoryByte(environment, static_cast<uint16_t>(p)) == pathMarkerLow &&
-            readMemoryByte(environment, static_cast<uint16_t>(p + 1)) == pathMarkerHigh) {
-            return p;
+// Where the program's path starts in the environment, as a plain reading of DOS's layout
+// finds it: the environment's block must be the owner's and 1..2048 paragraphs long; its
+// strings end at the first 00h 00h wholly inside it, the word behind that pair, also
+// inside, must be 0001h, and the path behind it must not be empty. -1: no path.
+int32_t pathOffset(uint16_t owner, uint16_t environment) {
+    uint16_t mcb = static_cast<uint16_t>(environment - 1);
+    if (readMemoryWord(mcb, mcbOwnerOffset) != owner) return -1;
+    int32_t paragraphs = static_cast<int16_t>(readMemoryWord(mcb, mcbSizeOffset));
+    if (paragraphs < 1 || paragraphs > 2048) return -1;
+    int32_t bytes = paragraphs * 16;
+    for (int32_t p = 0; p + 1 < bytes; ++p) {
+        if (readMemoryByte(environment, static_cast<uint16_t>(p)) != 0 ||
+            readMemoryByte(environment, static_cast<uint16_t>(p + 1)) != 0) {
+            continue;
         }
+        if (p + 4 > bytes || readMemoryWord(environment, static_cast<uint16_t>(p + 2)) != 1) return -1;
+        return readMemoryByte(environment, static_cast<uint16_t>(p + 4)) == 0 ? -1 : p + 4;
     }
     return -1;
 }
 
-// The name is the path behind the marker, upper-cased, perhaps cut short (its 00h, the
+// The name is the path, upper-cased, perhaps cut short (its 00h, the
 // copy's length bound or a full name pool end it).
 bool isPathAt(Text name, uint16_t environment, uint16_t offset) {
     if (name.length > maxPathLength) return false;
@@ -101,11 +107,11 @@ void checkBlockRow(int16_t b, uint16_t mcb, bool last) {
     } else if (environment == 0) {
         FUZZ_CHECK(isShell(row.name));
     } else {
-        int32_t marker = markerOffset(toSegment(environment));
-        if (marker < 0) {
+        int32_t path = pathOffset(owner, toSegment(environment));
+        if (path < 0) {
             FUZZ_CHECK(isShell(row.name));
         } else {
-            FUZZ_CHECK(isPathAt(name, toSegment(environment), static_cast<uint16_t>(marker + 2)));
+            FUZZ_CHECK(isPathAt(name, toSegment(environment), static_cast<uint16_t>(path)));
         }
     }
 }

@@ -125,7 +125,7 @@ TEST_F(HostileDetail, AnEnvironmentSizeOfFFFFhShowsNoStrings) {
     EXPECT_EQ(pc.offPageCellAccesses(), 0u);
 }
 
-TEST(HostileImages, AnEnvironmentWithoutTwoNulsToTheEndOfMemoryIsShownAndLeft) {
+TEST(HostileImages, AnEnvironmentFilledByOneStringToTheEndOfMemoryIsShownAndLeft) {
     SimulatedPc pc;
     hostile::environmentToEndOfMemory(pc);
     RunResult run = runHostile(pc, {space, letterB, esc, esc});
@@ -136,9 +136,10 @@ TEST(HostileImages, AnEnvironmentWithoutTwoNulsToTheEndOfMemoryIsShownAndLeft) {
     // The bar is 79 columns: column 80 keeps what scrolled there.
     EXPECT_EQ(screenRow(detail, 23), detailHint + repeated(' ', 79 - detailHint.size()) + "x");
     EXPECT_EQ(screenRow(detail, 19).substr(0, 23), repeated('x', 21) + " -");
-    // 32752 bytes: 14 for the marker and the path, then 32738 x from row 13, column 23:
-    // 58 there, 408 whole rows, and 40 on row 24, where the scrolling left the cursor.
-    EXPECT_EQ(screenRow(detail, 24), repeated('x', 40));
+    // 32752 bytes: 14 for the first two strings, 17 at the end for the strings' end, the
+    // count word and the path, between them 32721 x from row 13, column 23: 58 there, 408
+    // whole rows, and 23 on row 24, where the scrolling left the cursor.
+    EXPECT_EQ(screenRow(detail, 24), repeated('x', 23));
     EXPECT_EQ(screenRow(detail, 1), repeated('x', 80));
     EXPECT_EQ(screenRow(detail, 25), "");
     EXPECT_EQ(screenRow(run.screens[3], 7).substr(11, 15), "B.  C:\\LONG.COM");  // back on the overview

@@ -72,8 +72,9 @@ inline void environmentSizeFFFF(SimulatedPc& pc) {
     finish(b, pc);
 }
 
-// An environment of 7FFh paragraphs that runs to the end of the 640 KB image with no two
-// NULs in a row: the marker and C:\LONG.COM first, then one string of 'x' to the end.
+// An environment of 7FFh paragraphs that runs to the end of the 640 KB image, its strings
+// one 01h, C:\LONG.COM and one string of 'x' that fills the block up to the 00h 00h, the
+// count word and the path in its last 17 bytes.
 inline void environmentToEndOfMemory(SimulatedPc& pc) {
     constexpr uint16_t top = 0x9800;
     ImageBuilder b;
@@ -83,6 +84,9 @@ inline void environmentToEndOfMemory(SimulatedPc& pc) {
     b.mcb(top - 1, 'M', p.psp, 0x07FF);
     b.fill(top, 0, 0x8000, 'x');
     b.bytes(top, 0, std::string("\x01\0C:\\LONG.COM\0", 14));
+    // The strings end and the path follows in the block's last bytes, as DOS puts them.
+    const std::string end("\0\0\x01\0C:\\LONG.COM\0", 17);
+    b.bytes(top, static_cast<uint16_t>(0x7FF0 - end.size()), end);
     finish(b, pc);
 }
 
@@ -99,15 +103,15 @@ inline void tailWithoutCarriageReturn(SimulatedPc& pc) {
     finish(b, pc);
 }
 
-// Behind the path marker, 64 KB of the environment's segment without a NUL: the only
-// 00h of the segment is the marker's own.
+// Behind the count word, 64 KB of the environment's segment without a NUL: the only 00h
+// bytes of the segment are the strings' end and the count word's own.
 inline void pathWithoutNul(SimulatedPc& pc) {
     ImageBuilder b;
     soundStart(b);
-    programWithStrayEnvironment(b);
-    b.mcb(strayArea - 1, 'M', 0x0008, 0x0010);
+    uint16_t psp = programWithStrayEnvironment(b);
+    b.mcb(strayArea - 1, 'M', psp, 0x0010);
     b.fill(strayArea, 0, 0x10000, 'q');
-    b.bytes(strayArea, 0, std::string("\x01\0", 2));
+    b.bytes(strayArea, 0, std::string("\0\0\x01\0", 4));
     finish(b, pc);
 }
 

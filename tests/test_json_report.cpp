@@ -198,6 +198,19 @@ TEST_F(JsonReport, ChainErrorsAndRefusalsAreData) {
     EXPECT_TRUE(crowded.at("programs").at(16).at("letter").is_null());
 }
 
+// The programs the overview leaves out are there too, each with why and its MCB name field,
+// which is never given as a path.
+TEST_F(JsonReport, ProgramsLeftOutCarryTheirReasonAndMcbName) {
+    Json demo = Json::parse(dir_.run("--json --machine demo").out);
+    ASSERT_EQ(demo.at("leftOut").size(), 1u);
+    const Json& shell = demo.at("leftOut").at(0);
+    EXPECT_EQ(shell.at("reason"), "no-path");
+    EXPECT_EQ(shell.at("mcbName").at("text"), "COMMAND");
+    EXPECT_EQ(shell.at("mcbName").at("hex"), "434F4D4D414E4400");
+    EXPECT_FALSE(shell.contains("name"));
+    for (const Json& program : demo.at("programs")) EXPECT_NE(program.at("psp"), shell.at("psp"));
+}
+
 TEST_F(JsonReport, AnotherParserAcceptsTheDocument) {
     // Odd bytes and a file name that is not UTF-8 must still give valid JSON.
     std::string odd = dir_.write("odd\xff\x01.bin", oddBytesImage());

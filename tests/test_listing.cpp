@@ -48,6 +48,9 @@ TEST(Listing, BlocksThenProgramsWithHeaders) {
         "",
         "letter\tpsp\tenvironment\tsize\tname",
         std::string("A\t") + psp + "\t" + env + "\t1040\tC:\\CAFé\\TSR.COM",
+        "",
+        "psp\tenvironment\tsize\tmcb name\treason",
+        "0360\t0355\t4256\t\tno path behind its environment strings (a primary shell, or a program started without one)",
     };
     EXPECT_EQ(lines(out.str()), expected);
 }
@@ -61,6 +64,7 @@ TEST(Listing, RowsBeyondTheOverviewsLettersHaveNone) {
     std::vector<std::string> letters;
     bool programs = false;
     for (const std::string& line : all) {
+        if (line.empty()) programs = false;  // the table of programs left out follows
         if (programs) letters.push_back(line.substr(0, line.find('\t')));
         if (line.rfind("letter\t", 0) == 0) programs = true;
     }
@@ -106,12 +110,14 @@ TEST(Listing, OneTableAloneAndControlBytesAsGlyphs) {
     ImageReport report = gatherReport(pc, ImageSource{});
     const std::string blocksHeader = "mcb\tsignature\towner\tsize\tenvironment\tname";
     const std::string programsHeader = "letter\tpsp\tenvironment\tsize\tname";
+    const std::string leftOutHeader = "psp\tenvironment\tsize\tmcb name\treason";
     const std::string path = "\tC:\\A○B◙C←.COM";
     const struct { ListTables tables; std::vector<std::string> starts; } cases[] = {
         {ListTables::blocks, {blocksHeader, "0253\tM", "0354\tM", "0357\tZ"}},
-        {ListTables::programs, {programsHeader, "A\t"}},
+        {ListTables::programs, {programsHeader, "A\t", "", leftOutHeader}},
         {ListTables::both,
-         {"# list of lists 0070:0026", blocksHeader, "0253\tM", "0354\tM", "0357\tZ", "", programsHeader, "A\t"}},
+         {"# list of lists 0070:0026", blocksHeader, "0253\tM", "0354\tM", "0357\tZ", "", programsHeader, "A\t", "",
+          leftOutHeader}},
     };
     for (const auto& c : cases) {
         std::ostringstream out, err;
@@ -126,6 +132,66 @@ TEST(Listing, OneTableAloneAndControlBytesAsGlyphs) {
             }
         }
     }
+}
+
+// Every PSP that owns memory and is not on the overview is listed with why, under the name
+// DOS 4 and later write into its block's MCB; bytes there that are not printable are no name.
+TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
+    using namespace std::string_literals;
+    SimulatedPc pc;
+    ImageBuilder b;
+    b.startChain(0x0253);
+    b.dosBlock(0x0100);
+    auto shell = b.program({{"COMSPEC=C:\\COMMAND.COM"}, std::nullopt, "", 0x000A, 0x0100});
+    b.bytes(static_cast<uint16_t>(shell.psp - 1), 8, "COMMAND\0"s);
+    // No environment at all.
+    uint16_t bare = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(bare - 1), 'M', bare, 0x0010);
+    b.bytes(static_cast<uint16_t>(bare - 1), 8, "BARE\0\0\0\0"s);
+    b.psp(bare, 0);
+    // Its environment given back to DOS; then one that names another program's block.
+    uint16_t freed = b.freeBlock(0x0004);
+    uint16_t tsr = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(tsr - 1), 'M', tsr, 0x0010);
+    b.bytes(static_cast<uint16_t>(tsr - 1), 8, "FREED\0\x9B\x01"s);
+    b.psp(tsr, freed);
+    uint16_t borrower = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(borrower - 1), 'M', borrower, 0x0010);
+    b.bytes(static_cast<uint16_t>(borrower - 1), 8, "\x01\x9B\xFF\0\0\0\0\0"s);  // stale, as other DOSes leave it
+    b.psp(borrower, shell.environment);
+    // An environment block of 0 paragraphs.
+    uint16_t empty = b.block(0, 0x0000);
+    uint16_t sized = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(empty - 1), 'M', sized, 0x0000);
+    b.mcb(static_cast<uint16_t>(sized - 1), 'M', sized, 0x0010);
+    b.psp(sized, empty);
+    auto listed = b.program({{"A=B"}, "c:\\tsr.com", "", 0, 0x0040});
+    b.endChain();
+    b.install(pc);
+    ImageReport report = gatherReport(pc, ImageSource{});
+    ASSERT_EQ(report.programs.size(), 1u);
+    EXPECT_EQ(report.programs[0].psp, listed.psp);
+
+    std::ostringstream out, err;
+    ASSERT_EQ(printListing(report, ListTables::programs, out, err), 0);
+    std::vector<std::string> all = lines(out.str());
+    auto hex = [](uint16_t v) {
+        char t[5];
+        std::snprintf(t, sizeof t, "%04X", v);
+        return std::string(t);
+    };
+    const std::vector<std::string> leftOut = {
+        "psp\tenvironment\tsize\tmcb name\treason",
+        hex(shell.psp) + "\t" + hex(shell.environment) + "\t4256\tCOMMAND\tno path behind its environment strings (a "
+                                                          "primary shell, or a program started without one)",
+        hex(bare) + "\t0000\t256\tBARE\tno environment (the word at PSP 2Ch is 0)",
+        hex(tsr) + "\t" + hex(freed) + "\t256\tFREED\tenvironment not its own: its block is free",
+        hex(borrower) + "\t" + hex(shell.environment) + "\t256\t\tenvironment not its own: its block belongs to PSP " +
+            hex(shell.psp),
+        hex(sized) + "\t" + hex(empty) + "\t256\t\tenvironment size out of range: 0 paragraphs",
+    };
+    ASSERT_GE(all.size(), leftOut.size());
+    EXPECT_EQ(std::vector<std::string>(all.end() - static_cast<long>(leftOut.size()), all.end()), leftOut);
 }
 
 }  // namespace

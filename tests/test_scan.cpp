@@ -37,6 +37,8 @@ protected:
 constexpr uint16_t ownerPsp = 0x1000;
 constexpr uint16_t environmentSegment = 0x2001;  // its MCB at 2000h
 
+constexpr uint16_t sameOwner = 0xFFFF;  // the environment's MCB names the owner itself
+
 struct NamingCase {
     const char* what;
     uint16_t owner;
@@ -45,7 +47,15 @@ struct NamingCase {
     uint16_t paragraphs;  // size word of the environment's MCB
     std::vector<std::pair<uint16_t, std::string>> bytes;  // at environment:offset
     std::string expected;
+    uint16_t environmentOwner = sameOwner;  // owner word of the environment's MCB
 };
+
+// Stale bytes as real shells leave them behind the strings of their master environment.
+std::string staleBehind(const std::string& strings, size_t at, const std::string& stale) {
+    std::string block = strings;
+    block.resize(at, '\xF6');
+    return block + stale;
+}
 
 TEST_F(ScanTest, BlocksAreNamedFromTheirOwnerAndEnvironment) {
     using namespace std::string_literals;
@@ -56,31 +66,57 @@ TEST_F(ScanTest, BlocksAreNamedFromTheirOwnerAndEnvironment) {
         {"PSP holding no environment", ownerPsp, true, 0, 0, {}, "shell"},
         {"path behind the strings", ownerPsp, true, environmentSegment, 4,
          {{0, strings + "\x01\0c:\\bin\\tsr.com\0"s}}, "C:\\BIN\\TSR.COM"},
-        {"strings without a marker", ownerPsp, true, environmentSegment, 4, {{0, strings}}, "shell"},
-        {"marker inside the strings", ownerPsp, true, environmentSegment, 4,
-         {{0, "KEY=\x01\0c:\\next.com\0\0\x01\0c:\\real.com\0"s}}, "C:\\NEXT.COM"},
-        {"marker followed by 00h", ownerPsp, true, environmentSegment, 4, {{0, "A=B\0\0\x01\0\0"s}}, ""},
-        {"marker in the last two bytes", ownerPsp, true, environmentSegment, 1,
-         {{0, "ABCDEFGHIJKLMN\x01\0c:\\behind.com\0"s}}, "C:\\BEHIND.COM"},
-        {"marker starting at the block's last byte", ownerPsp, true, environmentSegment, 1,
-         {{0, "ABCDEFGHIJKLMNO\x01\0c:\\no.com\0"s}}, "shell"},
-        {"size 0 scans nothing", ownerPsp, true, environmentSegment, 0, {{0, "\x01\0c:\\x.com\0"s}}, "shell"},
-        {"size 2048 reaches offset 32767", ownerPsp, true, environmentSegment, 2048,
-         {{32766, "\x01\0c:\\far.com\0"s}}, "C:\\FAR.COM"},
-        {"size 2049 scans nothing", ownerPsp, true, environmentSegment, 2049, {{0, "\x01\0c:\\x.com\0"s}}, "shell"},
-        {"size 4097 scans 15 positions", ownerPsp, true, environmentSegment, 4097,
-         {{0, "\x01\0c:\\wrap.com\0"s}}, "C:\\WRAP.COM"},
+        {"strings without a count word", ownerPsp, true, environmentSegment, 4, {{0, strings}}, "shell"},
+        // Only the word right behind the strings counts: a value ending in 01h used to
+        // hand the name to the next string.
+        {"value ending in 01h", ownerPsp, true, environmentSegment, 4,
+         {{0, "KEY=\x01\0c:\\next.com\0\0\x01\0c:\\real.com\0"s}}, "C:\\REAL.COM"},
+        // An empty path is no path (it used to give the empty name).
+        {"empty path", ownerPsp, true, environmentSegment, 4, {{0, "A=B\0\0\x01\0\0"s}}, "shell"},
+        {"count word 0100h", ownerPsp, true, environmentSegment, 4, {{0, "A=B\0\0\0\x01c:\\x.com\0"s}}, "shell"},
+        // INSTALL= on MS-DOS 4.00: no strings, so the pair stands at offset 0.
+        {"environment without strings", ownerPsp, true, environmentSegment, 2,
+         {{0, "\0\0\x01\0A:\\TSRI.COM\0"s}}, "A:\\TSRI.COM"},
+        // FreeCOM: a stale 01h 00h right behind its strings, then 00h.
+        {"FreeDOS master environment", ownerPsp, true, environmentSegment, 32,
+         {{0, staleBehind("COMSPEC=A:\\COMMAND.COM\0PATH=A:\\\0\0"s, 33, "\x01\0\0\x8B\x46\x01\0\xC3"s)}}, "shell"},
+        // EDR-DOS with upper memory: the strings end at 3Ah, a 01h 00h lies at 7Ch.
+        {"EDR-DOS master environment", ownerPsp, true, environmentSegment, 16,
+         {{0, staleBehind("COMSPEC=A:\\COMMAND.COM\0OS=DRDOS\0PATH=A:\\\0TEMP=A:\\T\0VER=7\0\0"s, 0x7C, "\x01\0\0"s)}},
+         "shell"},
+        // MS-DOS 4.00 with /E:512: 01h 00h inside stale message text, "l" behind it.
+        {"MS-DOS 4.00 master environment", ownerPsp, true, environmentSegment, 32,
+         {{0, staleBehind("COMSPEC=A:\\COMMAND.COM\0PROMPT=$P$G\0\0"s, 217, "\x01\0l\0ijst\0"s)}}, "shell"},
+        {"environment of another PSP", ownerPsp, true, environmentSegment, 4,
+         {{0, strings + "\x01\0c:\\other.com\0"s}}, "shell", 0x3000},
+        {"environment block that is free", ownerPsp, true, environmentSegment, 4,
+         {{0, strings + "\x01\0c:\\freed.com\0"s}}, "shell", 0},
+        // The count word in the block's last two bytes: the path behind it is copied as ever.
+        {"count word in the last two bytes", ownerPsp, true, environmentSegment, 1,
+         {{0, "ABCDEFGHIJKL\0\0\x01\0c:\\behind.com\0"s}}, "C:\\BEHIND.COM"},
+        {"count word past the block's end", ownerPsp, true, environmentSegment, 1,
+         {{0, "ABCDEFGHIJKLM\0\0\x01\0c:\\no.com\0"s}}, "shell"},
+        {"pair past the block's end", ownerPsp, true, environmentSegment, 1,
+         {{0, "ABCDEFGHIJKLMNO\0\0\x01\0c:\\no.com\0"s}}, "shell"},
+        {"size 0", ownerPsp, true, environmentSegment, 0, {{0, "\0\0\x01\0c:\\x.com\0"s}}, "shell"},
+        {"size 2048 reaches the block's end", ownerPsp, true, environmentSegment, 2048,
+         {{0, std::string(32762, 'v')}, {32762, "\0\0\x01\0c:\\far.com\0"s}}, "C:\\FAR.COM"},
+        {"size 2049", ownerPsp, true, environmentSegment, 2049, {{0, "\0\0\x01\0c:\\x.com\0"s}}, "shell"},
+        // Sizes above 2048 are out of range whatever they are modulo 4096.
+        {"size 4097", ownerPsp, true, environmentSegment, 4097, {{0, "\0\0\x01\0c:\\wrap.com\0"s}}, "shell"},
+        {"size FFFFh", ownerPsp, true, environmentSegment, 0xFFFF, {{0, "\0\0\x01\0c:\\neg.com\0"s}}, "shell"},
         {"bytes of 80h and above stay", ownerPsp, true, environmentSegment, 2,
-         {{0, "\0\x01\0c:\\\x82t\xe9\xa4z.com\0"s}}, "C:\\\x82T\xe9\xa4Z.COM"},
+         {{0, "\0\0\x01\0c:\\\x82t\xe9\xa4z.com\0"s}}, "C:\\\x82T\xe9\xa4Z.COM"},
         {"only a..z are raised", ownerPsp, true, environmentSegment, 2,
-         {{0, "\0\x01\0a`z{@[~\0"s}}, "A`Z{@[~"},
-        {"lower-case shell path", ownerPsp, true, environmentSegment, 2, {{0, "\0\x01\0shell\0"s}}, "SHELL"},
+         {{0, "\0\0\x01\0a`z{@[~\0"s}}, "A`Z{@[~"},
+        {"lower-case shell path", ownerPsp, true, environmentSegment, 2, {{0, "\0\0\x01\0shell\0"s}}, "SHELL"},
     };
     for (const NamingCase& c : cases) {
         ImageBuilder image;
         if (c.pspSignature) image.psp(c.owner, c.environment);
         image.bytes(0x0008, 0, "\x20\xCD");  // not a PSP: the bytes the wrong way round
-        if (c.environment != 0) image.mcb(static_cast<uint16_t>(c.environment - 1), 'M', c.owner, c.paragraphs);
+        uint16_t environmentOwner = c.environmentOwner == sameOwner ? c.owner : c.environmentOwner;
+        if (c.environment != 0) image.mcb(static_cast<uint16_t>(c.environment - 1), 'M', environmentOwner, c.paragraphs);
         for (const auto& [offset, data] : c.bytes) image.bytes(c.environment, offset, data);
         image.install(pc);
         clearTables();
@@ -93,7 +129,7 @@ TEST_F(ScanTest, BlocksAreNamedFromTheirOwnerAndEnvironment) {
 TEST_F(ScanTest, APathCopyStopsAtItsBound) {
     b.mcb(environmentSegment - 1, 'M', ownerPsp, 4);
     b.psp(ownerPsp, environmentSegment);
-    b.bytes(environmentSegment, 0, std::string("\0\x01\0", 3) + std::string(300, 'x'));
+    b.bytes(environmentSegment, 0, std::string("\0\0\x01\0", 4) + std::string(300, 'x'));
     install();
     currentRow(ownerPsp, environmentSegment);
     nameBlock();
@@ -218,28 +254,38 @@ TEST_F(ScanTest, ProgramsAreOneRowPerOwnerInChainOrder) {
     }
 }
 
-TEST_F(ScanTest, AStaleEnvironmentIsNamedFromWhatNowLiesThere) {
+// A TSR that gave its environment block back but left the segment in its PSP is left out,
+// as one without an environment is, whatever now lies in that block: its own stale strings,
+// or the next program's environment, which DOS often puts in the hole. (It used to be
+// listed under the path found there, so two rows could claim the same program.)
+TEST_F(ScanTest, AFreedEnvironmentNamesNoProgramEvenWhenReused) {
     b.startChain(0x0253);
     b.dosBlock(0x0100);
-    // Two TSRs gave their environment blocks back but left the segments in their PSPs.
+    // A's freed block still holds its old strings and path.
     uint16_t freedA = b.freeBlock(0x0004);
     uint16_t a = b.block(0, 0x0020);
     b.mcb(static_cast<uint16_t>(a - 1), 'M', a, 0x0020);
     b.psp(a, freedA);
     b.bytes(freedA, 0, std::string("X=1\0\0\x01\0c:\\old.com\0", 19));
-    uint16_t freedB = b.freeBlock(0x0004);
+    // C's freed block now is D's environment.
+    uint16_t reused = b.block(0, 0x0004);
     uint16_t c = b.block(0, 0x0020);
     b.mcb(static_cast<uint16_t>(c - 1), 'M', c, 0x0020);
-    b.psp(c, freedB);
-    b.bytes(freedB, 0, std::string("X=1\0\0", 5));
+    b.psp(c, reused);
+    uint16_t d = b.block(0, 0x0020);
+    b.mcb(static_cast<uint16_t>(d - 1), 'M', d, 0x0020);
+    b.psp(d, reused);
+    b.mcb(static_cast<uint16_t>(reused - 1), 'M', d, 0x0004);
+    b.environment(reused, {"Y=2"}, std::string("c:\\next.com"));
     b.freeBlock(0x0010);
     b.endChain();
     install();
 
     ASSERT_EQ(scanMemory(), ChainEnd::lastBlock);
     ASSERT_EQ(programCount, 1);
-    EXPECT_EQ(programName(1), "C:\\OLD.COM");
-    EXPECT_EQ(programTable[1].sizeBytes, 16 * 0x0020);  // the freed block adds nothing
+    EXPECT_EQ(programName(1), "C:\\NEXT.COM");
+    EXPECT_EQ(programTable[1].pspSegment, storedSegment(d));
+    EXPECT_EQ(programTable[1].sizeBytes, 16 * (0x0004 + 0x0020));  // its environment and its own block
 }
 
 TEST_F(ScanTest, BuildingTheProgramTableStartsFromAnEmptyTable) {

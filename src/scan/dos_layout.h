@@ -48,9 +48,12 @@ constexpr uint8_t carriageReturn = 0x0D;         // ends the command tail
 // --- Environment block ---
 // NAME=value strings, each ended by 00h, then one more 00h; DOS 3+ then puts the count
 // word 0001h and the program's path, ended by 00h.
-constexpr uint8_t pathMarkerLow = 0x01;  // count word 0001h before the program path
+constexpr uint16_t environmentEndLength = 2;  // 00h 00h: the last string's 00h and one more
+constexpr uint16_t pathCountWord = 0x0001;     // strings that follow the count: the path alone
+constexpr uint16_t pathCountLength = 2;
+constexpr uint8_t pathMarkerLow = 0x01;        // the count word's bytes, as DOS stores them
 constexpr uint8_t pathMarkerHigh = 0x00;
-constexpr uint16_t pathMarkerLength = 2;
+constexpr uint16_t pathMarkerLength = pathCountLength;
 
 // --- Device headers beyond NUL, as the list of lists points at them (the host's
 // list-of-lists search checks them) ---

@@ -6,6 +6,10 @@
 uint8_t readMemoryByte(uint16_t segment, uint16_t offset);
 void getListOfLists(uint16_t& segment, uint16_t& offset);  // INT 21h AX=5200h: ES, BX
 int32_t spareMemoryBytes();  // unused bytes of the running program's block, multiple of 16
+// Where the first two 00h bytes in a row start within bytes bytes from segment:0000, both
+// of them inside; bytes when there are none. The end of an environment's strings: DOS runs
+// this over every program's environment, so each platform does it in one tight loop.
+uint16_t findDoubleNul(uint16_t segment, uint16_t bytes);
 
 // Upper memory for the walk (DOS 5 and later, INT 21h AX=5802h/5803h): linkUpperMemory
 // remembers whether the upper memory blocks are linked into the chain and links them;

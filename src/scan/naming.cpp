@@ -2,6 +2,7 @@
 #include "scan/dos_layout.h"
 #include "scan/dos_memory.h"
 #include "scan/name_pool.h"
+#include "scan/program_path.h"
 #include "scan/scan.h"
 #include "scan/segments.h"
 #include "scan/tables.h"
@@ -29,14 +30,7 @@ bool reuseEarlierName(MemoryBlock& row) {
     return false;
 }
 
-// Start positions scanned for the marker: 16 * n - 1 in 16-bit two's complement, read
-// as signed, so n = 0 and n > 2048 (modulo 4096) scan nothing.
-int16_t markerScanLength(uint16_t environment) {
-    uint16_t paragraphs = mcbOfBlock(environment).paragraphs();
-    return static_cast<int16_t>(static_cast<uint16_t>((paragraphs << 4) - 1));
-}
-
-// The path behind the marker, upper-cased, up to its 00h; offsets wrap within the segment.
+// The path, upper-cased, up to its 00h; offsets wrap within the segment.
 NameRef copyPath(uint16_t environment, uint16_t offset) {
     NameRef name = startName();
     for (uint16_t copied = 0; copied < maxPathLength; ++copied) {
@@ -65,15 +59,8 @@ void nameBlock() {
         return;
     }
     if (reuseEarlierName(row)) return;
+    uint16_t psp = toSegment(row.ownerSegment);
     uint16_t environment = toSegment(row.environmentSegment);
-    int16_t positions = markerScanLength(environment);
-    for (int16_t p = 0; p < positions; ++p) {
-        uint16_t at = static_cast<uint16_t>(p);
-        if (readMemoryByte(environment, at) == pathMarkerLow &&
-            readMemoryByte(environment, static_cast<uint16_t>(at + 1)) == pathMarkerHigh) {
-            row.name = copyPath(environment, static_cast<uint16_t>(at + 2));
-            return;
-        }
-    }
-    row.name = shellName;
+    ProgramPath path = findProgramPath(psp, environment);
+    row.name = path.verdict == PathVerdict::found ? copyPath(environment, path.offset) : shellName;
 }

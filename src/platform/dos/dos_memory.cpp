@@ -39,6 +39,37 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return dos::farByte(segment, offset);
 }
 
+// repne scasb to each 00h, then one scasb for the byte behind it: about one step a byte.
+uint16_t findDoubleNul(uint16_t segment, uint16_t bytes) {
+    uint16_t left = bytes;
+    uint16_t at;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[segment], %%es\n\t"
+                 "xorw %%di, %%di\n\t"
+                 "xorb %%al, %%al\n"
+                 "1:\n\t"
+                 "jcxz 3f\n\t"
+                 "repne scasb\n\t"
+                 "jne 3f\n\t"    // no 00h in what was left
+                 "jcxz 3f\n\t"   // that 00h was the last byte
+                 "scasb\n\t"
+                 "je 2f\n\t"
+                 "decw %%cx\n\t"
+                 "jmp 1b\n"
+                 "2:\n\t"
+                 "movw %%di, %[at]\n\t"
+                 "subw $2, %[at]\n\t"
+                 "jmp 4f\n"
+                 "3:\n\t"
+                 "movw %[bytes], %[at]\n"
+                 "4:\n\t"
+                 "popw %%es"
+                 : [at] "=&r"(at), "+c"(left)
+                 : [segment] "r"(segment), [bytes] "r"(bytes)
+                 : "eax", "edi", "cc", "memory");
+    return at;
+}
+
 // INT 21h AH=52h: ES:BX points into DOS's list of lists.
 void getListOfLists(uint16_t& segment, uint16_t& offset) {
     uint16_t es;

@@ -44,6 +44,40 @@ std::string commandTail(uint16_t psp) {
 
 std::string byteHex(uint8_t value) { return hex4(value).substr(2); }
 
+// Every PSP that owns a block and has no row of the program table, with why.
+std::vector<LeftOutReport> leftOutPrograms(const std::vector<BlockReport>& blocks) {
+    std::vector<LeftOutReport> left;
+    for (const BlockReport& block : blocks) {
+        if (block.owner == freeOwner || !isPsp(block.owner)) continue;
+        bool listed = false;
+        for (int16_t p = 1; p <= programCount && !listed; ++p) listed = toSegment(programTable[p].pspSegment) == block.owner;
+        if (listed) continue;
+        LeftOutReport* entry = nullptr;
+        for (LeftOutReport& l : left) {
+            if (l.psp == block.owner) entry = &l;
+        }
+        if (entry == nullptr) {
+            LeftOutReport fresh;
+            fresh.psp = block.owner;
+            fresh.environment = pspEnvironment(block.owner);
+            ProgramPath path = findProgramPath(fresh.psp, fresh.environment);
+            if (path.verdict == PathVerdict::found) continue;  // a path cut off the table: not left out
+            fresh.reason = path.verdict;
+            if (fresh.environment != 0) {
+                fresh.environmentOwner = mcbOfBlock(fresh.environment).owner();
+                fresh.environmentParagraphs = mcbOfBlock(fresh.environment).paragraphs();
+            }
+            fresh.mcbName = block.mcbName;
+            left.push_back(fresh);
+            entry = &left.back();
+        }
+        entry->sizeBytes += block.sizeBytes;
+        // The name field DOS fills is the one of the PSP's own block.
+        if (block.mcb + 1 == block.owner) entry->mcbName = block.mcbName;
+    }
+    return left;
+}
+
 constexpr const char* cannotBeFollowed = "the chain of memory control blocks cannot be followed: ";
 
 // Why the scan gave up, found by walking as it walks: its first block, or the first block
@@ -76,6 +110,37 @@ ChainError explainChainError(ChainEnd end, uint32_t imageBytes) {
 }
 
 }  // namespace
+
+std::string leftOutCode(PathVerdict reason) {
+    switch (reason) {
+    case PathVerdict::noEnvironment: return "no-environment";
+    case PathVerdict::notItsOwn: return "environment-not-its-own";
+    case PathVerdict::sizeOutOfRange: return "environment-size";
+    default: return "no-path";
+    }
+}
+
+std::string leftOutReason(const LeftOutReport& left) {
+    switch (left.reason) {
+    case PathVerdict::noEnvironment: return "no environment (the word at PSP 2Ch is 0)";
+    case PathVerdict::notItsOwn:
+        return left.environmentOwner == freeOwner
+                   ? "environment not its own: its block is free"
+                   : "environment not its own: its block belongs to PSP " + hex4(left.environmentOwner);
+    case PathVerdict::sizeOutOfRange:
+        return "environment size out of range: " + std::to_string(static_cast<int16_t>(left.environmentParagraphs)) +
+               " paragraphs";
+    default: return "no path behind its environment strings (a primary shell, or a program started without one)";
+    }
+}
+
+std::string mcbNameText(const std::string& field) {
+    std::string text = field.substr(0, field.find('\0'));
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7E) return "";
+    }
+    return text;
+}
 
 std::string hex4(uint16_t value) {
     char text[5];
@@ -117,6 +182,7 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
                                  pooledName(row.name)});
     }
     restoreUpperMemoryLink();
+    report.leftOut = leftOutPrograms(report.blocks);
     for (int16_t p = 1; p <= programCount; ++p) {
         const ProgramEntry& entry = programTable[p];
         ProgramReport program;

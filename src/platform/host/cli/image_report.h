@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/pc/image_file.h"
+#include "scan/program_path.h"
 
 class SimulatedPc;
 
@@ -41,6 +42,17 @@ struct ProgramReport {
     std::string commandTail;                      // from 81h up to 00h or 0Dh (at most to FFh)
 };
 
+// A PSP that owns memory but is not on the overview, and why.
+struct LeftOutReport {
+    uint16_t psp = 0;
+    uint16_t environment = 0;  // the word at PSP 2Ch
+    int32_t sizeBytes = 0;     // all its blocks
+    PathVerdict reason = PathVerdict::noPath;
+    uint16_t environmentOwner = 0;       // owner word of the environment's MCB
+    uint16_t environmentParagraphs = 0;  // size word of the environment's MCB
+    std::string mcbName;                 // the 8 bytes at MCB+08h of its own block
+};
+
 struct ChainError {
     std::string kind;    // "first-block-signature", "no-last-block" or "too-long"
     std::string reason;  // one sentence, as --list prints it after "slingerpotvast: "
@@ -54,6 +66,7 @@ struct ImageReport {
     uint16_t firstMcb = 0;
     std::vector<BlockReport> blocks;
     std::vector<ProgramReport> programs;
+    std::vector<LeftOutReport> leftOut;  // in chain order of each PSP's first block
     std::optional<ChainError> chainError;
     // "too-many-programs" (more than 16 programs, or a chain too long to hold) or "no-programs"
     std::optional<std::string> refusal;
@@ -69,6 +82,14 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source);
 std::string describeListOfLists(const ImageReport& report);
 // The other candidates whose chain reaches its last block (the chosen one left out).
 std::vector<size_t> otherSoundCandidates(const ImageLoad& load);
+
+// "no-path", "no-environment", "environment-not-its-own", "environment-size".
+std::string leftOutCode(PathVerdict reason);
+// Why, in words: "no environment (the word at PSP 2Ch is 0)" and the like.
+std::string leftOutReason(const LeftOutReport& left);
+// The MCB name field as DOS 4 and later write it: the bytes up to its first 00h when all
+// of them are printable, else empty (what other DOSes leave there is stale).
+std::string mcbNameText(const std::string& field);
 
 std::string hex4(uint16_t value);
 std::string segmentOffsetText(SegmentOffset address);

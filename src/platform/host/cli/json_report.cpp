@@ -80,6 +80,15 @@ Json programOf(const ProgramReport& p) {
                 {"commandTail", memoryText(p.commandTail)}};
 }
 
+Json leftOutOf(const LeftOutReport& l) {
+    return Json{{"psp", hex4(l.psp)},
+                {"environment", hex4(l.environment)},
+                {"size", l.sizeBytes},
+                {"reason", leftOutCode(l.reason)},
+                {"why", leftOutReason(l)},
+                {"mcbName", Json{{"text", mcbNameText(l.mcbName)}, {"hex", hexOf(l.mcbName)}}}};
+}
+
 Json sourceOf(const ImageReport& report, const ImageSource& source) {
     Json image;
     if (source.file) {
@@ -99,13 +108,16 @@ void printJsonReport(const ImageReport& report, const ImageSource& source, std::
     for (const BlockReport& b : report.blocks) blocks.push_back(blockOf(b));
     Json programs = Json::array();
     for (const ProgramReport& p : report.programs) programs.push_back(programOf(p));
+    Json leftOut = Json::array();
+    for (const LeftOutReport& l : report.leftOut) leftOut.push_back(leftOutOf(l));
     Json document{{"format", "slingerpotvast report"},
                   {"version", formatVersion},
                   {"image", sourceOf(report, source)},
                   {"listOfLists", listOfListsOf(report)},
                   {"firstMcb", hex4(report.firstMcb)},
                   {"blocks", blocks},
-                  {"programs", programs}};
+                  {"programs", programs},
+                  {"leftOut", leftOut}};
     document["chainError"] =
         report.chainError ? Json{{"kind", report.chainError->kind}, {"reason", report.chainError->reason}} : Json(nullptr);
     document["refusal"] = report.refusal ? Json(*report.refusal) : Json(nullptr);

@@ -29,6 +29,15 @@ void printPrograms(const ImageReport& report, std::ostream& out) {
     }
 }
 
+// The PSPs the overview leaves out; the name is the MCB's name field, never a path.
+void printLeftOut(const ImageReport& report, std::ostream& out) {
+    out << "psp\tenvironment\tsize\tmcb name\treason\n";
+    for (const LeftOutReport& l : report.leftOut) {
+        out << hex4(l.psp) << '\t' << hex4(l.environment) << '\t' << l.sizeBytes << '\t'
+            << glyphText(mcbNameText(l.mcbName)) << '\t' << leftOutReason(l) << '\n';
+    }
+}
+
 }  // namespace
 
 std::string glyphText(const std::string& bytes) {
@@ -45,7 +54,11 @@ int printListing(const ImageReport& report, ListTables tables, std::ostream& out
     if (tables == ListTables::both) out << "# list of lists " << describeListOfLists(report) << '\n';
     if (tables != ListTables::programs) printBlocks(report, out);
     if (tables == ListTables::both) out << '\n';
-    if (tables != ListTables::blocks) printPrograms(report, out);
+    if (tables != ListTables::blocks) {
+        printPrograms(report, out);
+        out << '\n';
+        printLeftOut(report, out);
+    }
     return 0;
 }
 

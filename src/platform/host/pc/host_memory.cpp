@@ -30,6 +30,18 @@ uint8_t readMemoryByte(uint16_t segment, uint16_t offset) {
     return SimulatedPc::current().readLinear(static_cast<uint32_t>(segment) * 16 + offset);
 }
 
+uint16_t findDoubleNul(uint16_t segment, uint16_t bytes) {
+    const SimulatedPc& pc = SimulatedPc::current();
+    uint32_t start = static_cast<uint32_t>(segment) * 16;
+    bool previousNul = false;
+    for (uint16_t at = 0; at < bytes; ++at) {
+        bool nul = pc.readLinear(start + at) == 0;
+        if (nul && previousNul) return static_cast<uint16_t>(at - 1);
+        previousNul = nul;
+    }
+    return bytes;
+}
+
 void getListOfLists(uint16_t& segment, uint16_t& offset) {
     segment = SimulatedPc::current().lolSegment();
     offset = SimulatedPc::current().lolOffset();

@@ -75,7 +75,8 @@ uint32_t ImageBuilder::environment(uint16_t segment, const std::vector<std::stri
         data += s;
         data += '\0';
     }
-    data += '\0';
+    // The strings end with 00h 00h: without strings, both stand at offset 0.
+    data += strings.empty() ? std::string(environmentEndLength, '\0') : std::string(1, '\0');
     if (path) {
         data += static_cast<char>(pathMarkerLow);
         data += static_cast<char>(pathMarkerHigh);
@@ -88,7 +89,7 @@ uint32_t ImageBuilder::environment(uint16_t segment, const std::vector<std::stri
 
 uint16_t ImageBuilder::environmentSize(const std::vector<std::string>& strings,
                                        const std::optional<std::string>& path) {
-    uint32_t n = 1;
+    uint32_t n = strings.empty() ? environmentEndLength : 1;
     for (const std::string& s : strings) n += static_cast<uint32_t>(s.size()) + 1;
     if (path) n += pathMarkerLength + static_cast<uint32_t>(path->size()) + 1;
     return static_cast<uint16_t>((n + paragraph - 1) / paragraph);
