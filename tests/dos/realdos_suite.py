@@ -445,6 +445,8 @@ def case_break(args, key_name, screen):
 
 
 TYPED_DURING_MESSAGE = "ECHO een"
+KEYSLEFT = "KEYSLEFT.COM"
+KEYS_LEFT = 0x4F0                   # where KEYSLEFT.COM counts the keys left, then the breaks
 ECHOED = "een"
 
 
@@ -459,12 +461,18 @@ def typed_ahead_ran(shot):
 def case_many(args, tsrs, refused, break_during=False):
     """The TSRs and SLINGER itself (the shell is not listed): 16 programs fit, 17 are
     refused. With break_during, Ctrl+Break while the refusal stands, then a command typed:
-    the BIOS's 0000h key for the break must not stay in its buffer for DOS, and the
-    command typed during the five seconds must reach the prompt and run."""
+    the BIOS's 0000h key for the break must not stay in its buffer for DOS (KEYSLEFT.COM
+    counts what SLINGER leaves there), and the command typed during the five seconds must
+    reach the prompt and run."""
     names = ["T%02d.COM" % i for i in range(1, tsrs + 1)]
     autoexec = "".join("A:\\TSR\\%s %d\n" % (name, i) for i, name in enumerate(names, 1))
-    with Run(args, tsr_files(args, names), autoexec) as run:
-        run.start(["Space"] if refused else ["Space", "Esc"])
+    files = tsr_files(args, names)
+    typed = "SLINGER\r"
+    if break_during:
+        files[KEYSLEFT] = Path(args.tools) / KEYSLEFT
+        typed = "A:\\%s %s\r" % (KEYSLEFT, SLINGER)
+    with Run(args, files, autoexec) as run:
+        run.start(["Space"] if refused else ["Space", "Esc"], typed=typed)
         if refused:
             shot = run.press(0, "the refusal")
             check(shot.text(MESSAGE_ROW)[MESSAGE_COLUMN - 1:].startswith(MESSAGE_TOO_MANY),
@@ -475,10 +483,15 @@ def case_many(args, tsrs, refused, break_during=False):
             if break_during:
                 run.dos.send_keys(CTRL_BREAK)
                 run.dos.type(TYPED_DURING_MESSAGE + "\r")
-                run.dos.wait_for_screen(typed_ahead_ran, timeout=REFUSAL_SECONDS * 4,
-                                        what="%r typed during the message to run at the prompt"
-                                        % TYPED_DURING_MESSAGE)
-                check_intact(run.before, run.dos.dump())
+                shown = run.dos.wait_for_screen(typed_ahead_ran, timeout=REFUSAL_SECONDS * 4,
+                                                what="%r typed during the message to run at the prompt"
+                                                % TYPED_DURING_MESSAGE)
+                after = run.dos.dump()
+                keys, breaks = after[KEYS_LEFT], after[KEYS_LEFT + 1]
+                typed = len(TYPED_DURING_MESSAGE) + 1
+                check((keys, breaks) == (typed, 0), "SLINGER left DOS %d keys, %d of them a break's 0000h, "
+                      "instead of the %d typed\n%s" % (keys, breaks, typed, show(shown)))
+                check_intact(run.before, after)
                 run.dos.command(SETTLE_COMMAND)
                 return
             run.dos.wait_for_screen(final_prompt(args.kernel), timeout=REFUSAL_SECONDS * 6,
