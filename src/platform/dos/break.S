@@ -9,13 +9,13 @@
     .equ breakVector, 0x1B * 4
     .equ biosBreakFlag, 0x471       // 0000:0471h = 40:71h, bit 7 set by Ctrl+Break
     .equ breakBit, 0x80
-    // The BIOS keyboard buffer, read through segment 0: its head, tail, start and end
-    // words at 40:1Ah, 40:1Ch, 40:80h and 40:82h hold offsets from segment 40h.
-    .equ biosData, 0x400
-    .equ keyboardHead, 0x41A
-    .equ keyboardTail, 0x41C
-    .equ keyboardStart, 0x480
-    .equ keyboardEnd, 0x482
+    // The BIOS keyboard buffer: its head, tail, start and end words at 40:1Ah, 40:1Ch,
+    // 40:80h and 40:82h hold offsets from segment 40h.
+    .equ biosDataSegment, 0x40
+    .equ keyboardHead, 0x1A
+    .equ keyboardTail, 0x1C
+    .equ keyboardStart, 0x80
+    .equ keyboardEnd, 0x82
     .equ breakKey, 0                // what the BIOS stores for Ctrl+Break
 
     .section .data.oldBreakVector, "aw"
@@ -53,31 +53,36 @@ installBreakHandler:
 removeBreakHandler:
     push    %si
     push    %di
+    push    %ds
+    push    %es
+    mov     oldBreakVector, %ecx
     xor     %ax, %ax
     mov     %ax, %fs
+    mov     $biosDataSegment, %ax
+    mov     %ax, %ds
+    mov     %ax, %es
     pushf
     cli
-    mov     %fs:keyboardHead, %si
+    mov     keyboardHead, %si
     mov     %si, %di                // where the next kept key goes
-1:  cmp     %fs:keyboardTail, %si
+1:  cmp     keyboardTail, %si
     je      3f
-    mov     %fs:biosData(%si), %ax
-    add     $2, %si
-    cmp     %fs:keyboardEnd, %si
+    lodsw
+    cmp     keyboardEnd, %si
     jb      2f
-    mov     %fs:keyboardStart, %si
+    mov     keyboardStart, %si
 2:  cmp     $breakKey, %ax
     je      1b                      // a break: dropped
-    mov     %ax, %fs:biosData(%di)
-    add     $2, %di
-    cmp     %fs:keyboardEnd, %di
+    stosw
+    cmp     keyboardEnd, %di
     jb      1b
-    mov     %fs:keyboardStart, %di
+    mov     keyboardStart, %di
     jmp     1b
-3:  mov     %di, %fs:keyboardTail
-    mov     oldBreakVector, %eax
-    mov     %eax, %fs:breakVector   // one write: no interrupt sees half a vector
+3:  mov     %di, keyboardTail
+    mov     %ecx, %fs:breakVector   // one write: no interrupt sees half a vector
     popf
+    pop     %es
+    pop     %ds
     pop     %di
     pop     %si
     retl
