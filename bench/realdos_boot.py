@@ -4,8 +4,10 @@
     bench/realdos_boot.py --tools DIR --com SLINGER.COM [--runs N]
 
 For each kernel whose kit is here, N machines one after the other with the suite's plain
-set-up (three TSRs): from QEMU's start to the DOS prompt, from typing SLINGER and Enter
-to its start screen, from the space to the overview; medians, in seconds. A kernel
+set-up (three TSRs): from QEMU's start to the DOS prompt, typing SLINGER through QMP
+(each key sent once the BIOS has the one before), from Enter to the start screen, from
+the space to the overview, and the whole; medians, in seconds. Screens are polled every
+20 ms. A kernel
 without its kit gets one line saying so.
 """
 import argparse
@@ -26,14 +28,17 @@ def one_boot(kernel, kit, files):
     with rd.Machine(kernel, kit, files, kernel.config(), "@ECHO OFF\n" + kernel.autoexec_head + PLAIN_AUTOEXEC) as dos:
         dos.wait_for_screen(rd.at_prompt, settle=POLL_SECONDS)
         prompt = time.monotonic()
-        dos.type("SLINGER\r")
+        dos.type("SLINGER")
+        typed = time.monotonic()
+        dos.send_keys("ret")
         dos.wait_for_screen(lambda s: row_with(s, START_TEXT) and s.cursor_hidden, settle=POLL_SECONDS)
         start = time.monotonic()
         dos.send_keys("spc")
         dos.wait_for_screen(lambda s: row_with(s, OVERVIEW_TEXT), settle=POLL_SECONDS)
         overview = time.monotonic()
         dos.send_keys("esc")
-        return prompt - dos.started_at, start - prompt, overview - start, overview - dos.started_at
+        return (prompt - dos.started_at, typed - prompt, start - typed, overview - start,
+                overview - dos.started_at)
 
 
 def main():
@@ -44,16 +49,16 @@ def main():
     args = parser.parse_args()
     files = {"TSR\\" + name: Path(args.tools) / "TSR.COM" for name in PLAIN_FILES}
     files["SLINGER.COM"] = Path(args.com)
-    print("%-32s %8s %8s %8s %8s  (median of %d, seconds)"
-          % ("kernel", "prompt", "start", "overview", "total", args.runs))
+    print("%-32s %8s %8s %8s %8s %8s  (median of %d, seconds)"
+          % ("kernel", "prompt", "typing", "start", "overview", "total", args.runs))
     for kernel in rd.KERNELS.values():
         kit = rd.find_kit(kernel.name)
         if kit is None:
             print(rd.missing_kit_line(kernel.name))
             continue
         runs = [one_boot(kernel, kit, files) for _ in range(args.runs)]
-        medians = [statistics.median(r[i] for r in runs) for i in range(4)]
-        print("%-32s %8.2f %8.2f %8.2f %8.2f" % ((kernel.title,) + tuple(medians)))
+        medians = [statistics.median(r[i] for r in runs) for i in range(len(runs[0]))]
+        print("%-32s %8.2f %8.2f %8.2f %8.2f %8.2f" % ((kernel.title,) + tuple(medians)))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 #   instructions per cell written (callgrind, repeatable), against the floor of one store a cell;
 # - the scan of a 100-block chain and of the demo machine;
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
-# - SLINGER.COM's size and its own row in its own overview (DOSBox).
+# - SLINGER.COM's size and its own row in its own overview (DOSBox);
+# - boot to overview on each real DOS kernel whose kit is here (QEMU).
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -113,3 +114,8 @@ if dos:
 else:
     print("DOS program: not built here (SLINGER_DOS off or no dosbox)")
 EOF
+
+if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
+    echo "== real DOS in QEMU: boot to overview (kits: tests/dos/realdos.py)"
+    python3 bench/realdos_boot.py --tools "$build/tests/dos/tools" --com "$build/SLINGER.COM" --runs 7
+fi
