@@ -66,6 +66,7 @@ SHELL_LINE = "SHELL=A:\\COMMAND.COM A:\\ /E:512 /P"
 PLAIN_LINES = "FILES=20\nBUFFERS=10\n"
 UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")      # HimemX 3.35: from the kernel's kit, else FreeDOS's
 PAMRW = "PAMRW.SYS"                             # ours: the build's tools folder
+PAMRW_SOURCE = "../shared/realdos/tools/pamrw.asm"
 
 
 @dataclass(frozen=True)
@@ -173,8 +174,8 @@ def upper_files(kernel, tools):
         files[name] = found
     pamrw = Path(tools) / PAMRW if tools else None
     if pamrw is None or not pamrw.is_file():
-        return None, ("skipped: %s not built (it comes from %s's folder tools/pamrw.asm, beside the "
-                      "checkout)" % (PAMRW, KIT_GUIDE))
+        return None, ("skipped: %s not built: the build assembles it from %s, beside the checkout, "
+                      "when that is there" % (PAMRW, PAMRW_SOURCE))
     files[PAMRW] = pamrw
     return files, None
 

@@ -512,8 +512,8 @@ KEPT_CURSOR = 0x4F0                 # where FAKELOL.COM keeps the cursor SLINGER
 
 def case_chain_error(args):
     """A chain SLINGER cannot follow: the two lines, five seconds, and the end with both
-    lines still on rows 1 and 2 and the prompt at the start of row 3, the machine as it
-    was. BREAKLOL.COM's first-MCB word cannot be used here: the FreeDOS kernel
+    lines still on rows 1 and 2 and the prompt at the start of row 3 (row 4 under the
+    shells that write an empty line before their prompt), the machine as it was. BREAKLOL.COM's first-MCB word cannot be used here: the FreeDOS kernel
     allocates from it and halts ("MCB chain corrupted") as BREAKLOL itself ends, so
     FAKELOL.COM gives SLINGER a copy of the list of lists that points nowhere, and keeps
     the cursor SLINGER left: FreeCOM starts a new line itself before its prompt when the
