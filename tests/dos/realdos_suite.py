@@ -235,15 +235,18 @@ def check_overview(overview, memory, names, left_out=()):
     return rows
 
 
+NO_PATH, NOT_ITS_OWN = "no-path", "environment-not-its-own"     # --json's reasons for leaving out
 DETAIL_SEGMENTS = re.compile(r"Segment process\s+: ([0-9A-F]{4}) Hex\..*Segment environment : ([0-9A-F]{4}) Hex\.",
                              re.S)
 
 
-def check_json(run, overview, details):
+def check_json(run, overview, details, left_out=None):
     """slingerpotvast --json on the dump taken while SLINGER ran: JSON that python3 -m
     json.tool takes, the kernel's list of lists, and the programs of SLINGER.COM's overview
     (its own row aside: the dump has it before it gave memory back), with the PSP and
-    environment segments its detail screens showed ({letter: screen}) and the dump holds."""
+    environment segments its detail screens showed ({letter: screen}) and the dump holds;
+    among the programs left out the shell (no path behind its strings) and left_out
+    ({psp: (reason, MCB name)}), each with its reason and the name field of its MCB."""
     report = subprocess.run([run.args.host, "--json", "--image", str(run.image)], capture_output=True, timeout=60)
     check(report.returncode == 0, "--json failed: %s" % report.stderr.decode(errors="replace"))
     tool = subprocess.run([sys.executable, "-m", "json.tool"], input=report.stdout, capture_output=True, timeout=60)
@@ -268,6 +271,12 @@ def check_json(run, overview, details):
         in_psp = struct.unpack_from("<H", run.running, psp * PARAGRAPH + 0x2C)[0]
         check(environment == in_psp, "--json: %s's environment %04X, its PSP says %04X"
               % (program["letter"], environment, in_psp))
+    shell = owner_named(read_chain(run.running), SHELL_MCB_NAME)
+    expected = {shell: (NO_PATH, SHELL_MCB_NAME.decode()), **(left_out or {})}
+    reported = {int(p["psp"], 16): (p["reason"], p["mcbName"]["text"]) for p in found["leftOut"]}
+    for psp, want in expected.items():
+        check(reported.get(psp) == want, "--json: PSP %04X left out as %s, expected %s (left out: %s)"
+              % (psp, reported.get(psp), want, found["leftOut"]))
     for letter, detail in details.items():
         segments = DETAIL_SEGMENTS.search("\n".join(detail.screen_text()))
         check(segments, "no segments on the detail screen of %s\n%s" % (letter, show(detail)))
@@ -674,7 +683,7 @@ def case_freed_environment(args):
         run.press(2, "overview again")
         run.dos.send_keys("esc")
         run.finish()
-        check_json(run, overview, {run.host_keys[1]: detail})
+        check_json(run, overview, {run.host_keys[1]: detail}, left_out={free: (NOT_ITS_OWN, "FREE")})
 
 
 TSRI = "A:\\TSR\\TSRI.COM"
