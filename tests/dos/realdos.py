@@ -64,7 +64,8 @@ NO_CONFIG_PAUSE = 0xFF
 
 SHELL_LINE = "SHELL=A:\\COMMAND.COM A:\\ /E:512 /P"
 PLAIN_LINES = "FILES=20\nBUFFERS=10\n"
-UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")      # HimemX 3.35: from the kernel's kit, else FreeDOS's
+# HimemX 3.35 and UMBM, for upper memory only: from the kernel's kit, else FreeDOS's.
+UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")
 PAMRW = "PAMRW.SYS"                             # ours: the build's tools folder
 PAMRW_SOURCE = "../shared/realdos/tools/pamrw.asm"
 
@@ -85,12 +86,10 @@ class Kernel:
     upper_config: str           # upper memory: drivers and DOS=, in the order this kernel wants; "" none
     list_of_lists: tuple        # where this kernel keeps it: DOS low, and with DOS high
     lines_before_prompt: int     # empty lines the shell writes before its prompt after a program
-    other_kit_files: tuple = ()  # needed in the kit besides the above
 
     @property
     def kit_files(self):
-        return tuple(source for _, source in self.system_files) + ("COMMAND.COM", self.boot_sector) + \
-            self.other_kit_files
+        return tuple(source for _, source in self.system_files) + ("COMMAND.COM", self.boot_sector)
 
     @property
     def has_upper_memory(self):
@@ -110,7 +109,7 @@ KERNELS = {kernel.name: kernel for kernel in (
            # DOS in the HMA, upper memory blocks from CC00h to E7FFh (QEMU's shadow RAM made writable).
            upper_config="DOS=HIGH,UMB\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
                         "DEVICEHIGH=A:\\HIMEMX.EXE\n",
-           list_of_lists=("00D9:0026",), lines_before_prompt=0, other_kit_files=UPPER_DRIVERS),
+           list_of_lists=("00D9:0026",), lines_before_prompt=0),
     # SWITCHES=/F: no pause for F5/F8. It hangs with DOS=UMB before the UMB provider is in,
     # and HimemX refuses to load after UMBM: HimemX first, DOS=HIGH,UMB last.
     Kernel("edrdos", "Enhanced DR-DOS 20260309",
