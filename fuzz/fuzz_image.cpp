@@ -1,7 +1,9 @@
-// fuzz-image: the host's image loader and list-of-lists search on arbitrary files, then
-// the --list scan and the --json report of whatever it accepted. The loader must take the
-// file as it is (up to the address space), and a list of lists it finds must name a first
-// MCB that starts with 4Dh or 5Ah; the listing must end with status 0 or 1.
+// fuzz-image: the host's image loader and list-of-lists search on arbitrary files (raw,
+// gzip, ELF cores), then the --list scan and the --json report of whatever it accepted.
+// The loader must take a raw file as it is (up to the address space); of the other formats
+// the pieces and absent ranges it reports must cover the address space once, in order. A
+// list of lists it finds must name a first MCB that starts with 4Dh or 5Ah; the listing
+// must end with status 0 or 1.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "check.h"
 #include "platform/host/pc/image_file.h"
+#include "platform/host/pc/image_format.h"
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/pc/simulated_pc.h"
@@ -54,6 +57,24 @@ uint8_t firstMcbSignature(const std::vector<uint8_t>& image, SegmentOffset lol) 
     return imageByte(image, uint32_t{first} * paragraphBytes + mcbSignatureOffset);
 }
 
+// The pieces and the absent ranges, in order of address, tile 0 to the address limit,
+// and the pieces end where the image does.
+void checkTiling(const ImageLoad& load, const SimulatedPc& pc) {
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (const ImagePiece& p : load.pieces) spans.push_back({p.linear, p.bytes});
+    for (const AbsentRange& a : load.absent) spans.push_back({a.linear, a.bytes});
+    std::sort(spans.begin(), spans.end());
+    uint32_t at = 0;
+    for (const auto& [linear, bytes] : spans) {
+        FUZZ_CHECK(linear == at && bytes > 0);
+        at += bytes;
+    }
+    FUZZ_CHECK(at == SimulatedPc::addressLimit);
+    FUZZ_CHECK(!load.pieces.empty());
+    FUZZ_CHECK(load.pieces.back().linear + load.pieces.back().bytes == pc.image().size());
+    FUZZ_CHECK(pc.image().size() == load.bytes && load.bytes <= SimulatedPc::addressLimit);
+}
+
 // A null stream: the listing's text is not looked at, only that it ends.
 class NullBuffer : public std::streambuf {
 protected:
@@ -68,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t kept = size < SimulatedPc::addressLimit ? size : SimulatedPc::addressLimit;
     std::vector<uint8_t> bytes(data, data + kept);
 
+    bool raw = recogniseFormat(data, size).kind == FileKind::raw;
+
     std::optional<SegmentOffset> found = findListOfLists(bytes);
     if (found) {
         uint8_t signature = firstMcbSignature(bytes, *found);
@@ -76,13 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SimulatedPc pc;
     std::string error;
-    bool loaded = loadImageFile(path, std::nullopt, pc, error);
-    FUZZ_CHECK(loaded == (size > 0 && found.has_value()));
+    ImageLoad first;
+    bool loaded = loadImageFile(path, std::nullopt, pc, error, first);
     FUZZ_CHECK(loaded == error.empty());
+    if (raw) FUZZ_CHECK(loaded == (size > 0 && found.has_value()));
     if (!loaded) return 0;
-    FUZZ_CHECK(pc.image().size() == kept);
-    FUZZ_CHECK(std::equal(pc.image().begin(), pc.image().end(), data));
-    FUZZ_CHECK(pc.lolSegment() == found->segment && pc.lolOffset() == found->offset);
+    if (raw) {
+        FUZZ_CHECK(pc.image().size() == kept);
+        FUZZ_CHECK(std::equal(pc.image().begin(), pc.image().end(), data));
+        FUZZ_CHECK(pc.lolSegment() == found->segment && pc.lolOffset() == found->offset);
+    } else {
+        uint8_t signature = firstMcbSignature(pc.image(), SegmentOffset{pc.lolSegment(), pc.lolOffset()});
+        FUZZ_CHECK(signature == moreBlocksSignature || signature == lastBlockSignature);
+    }
+    checkTiling(first, pc);
 
     NullBuffer nothing;
     std::ostream out(&nothing);

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into FUZZ_DIR/<target>/:
 //   scan, screens  the built-in machines and the hostile images as layouts (screens with keys)
-//   image          small raw images the NUL-header search can find, one per DOS layout
+//   image          small raw images the NUL-header search can find, one per DOS layout,
+//                  and the same as ELF cores and gzip files
 //   console        operation sequences that reach the fit check, wrap, scroll and codes
 // Run from the build tree: write_fuzz_seeds <source>/fuzz
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "console_operations.h"
+#include "core_files.h"
 #include "memory_layout.h"
 #include "platform/host/pc/image_builder.h"
 #include "platform/host/pc/machines.h"
@@ -127,6 +129,18 @@ void writeImages(const std::string& dir) {
     const Bytes& header = extra.image();
     std::copy(header.begin() + 0x100, header.end(), decoy.begin() + 0x100);
     write(dir + "/image/decoy", decoy);
+    // The other formats, over the same small machine.
+    Bytes dos5 = smallImage(0x22);
+    uint32_t size = static_cast<uint32_t>(dos5.size());
+    uint32_t half = size / 2 & ~0xFu;
+    Bytes core64 = elfCore(dos5, {{half, size - half}, {0, half}});
+    write(dir + "/image/elf64-two-segments", core64);
+    write(dir + "/image/elf32-hole", elfCore(dos5, {{0x400, size - 0x400}, {0, 0x100}}, {ELFCLASS32}));
+    write(dir + "/image/gzip-raw", gzipOf(dos5));
+    write(dir + "/image/gzip-elf64", gzipOf(core64));
+    Bytes kdump(64, 0);
+    std::copy_n("KDUMP   ", 8, kdump.begin());
+    write(dir + "/image/kdump", kdump);
 }
 
 void writeConsole(const std::string& dir) {

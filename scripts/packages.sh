@@ -1,6 +1,7 @@
 # Debian packages the project needs; sourced by the other scripts.
-# Building and running slingerpotvast needs only the first list (nlohmann-json3-dev: --json).
-SLINGER_BUILD_PACKAGES="cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev"
+# Building and running slingerpotvast needs only the first list (nlohmann-json3-dev: --json;
+# zlib1g-dev: gzip-compressed images).
+SLINGER_BUILD_PACKAGES="cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev zlib1g-dev"
 # SLINGER.COM (libc6-dev-i386: g++ -m16 needs its 32-bit headers), the tests, the fuzz
 # targets (libclang-rt-dev holds libFuzzer and the sanitizer runtimes: clang only recommends
 # it), the benchmarks, the DOS suites and the release artefacts and their checks.

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "platform/host/cli/json_image_load.h"
 #include "platform/host/cli/listing.h"
 
 namespace {
@@ -98,6 +99,7 @@ Json sourceOf(const ImageReport& report, const ImageSource& source) {
         image["machine"] = source.machine;
     }
     image["bytes"] = report.imageBytes;
+    if (source.load != nullptr) addImageLoadFields(image, *source.load);
     return image;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/host/cli/checked_output.h"
 #include "platform/host/cli/command_line.h"
 #include "platform/host/cli/image_report.h"
+#include "platform/host/cli/image_warnings.h"
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/cli/messages.h"
@@ -44,7 +45,8 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
         warn(name + ": " + error);
         return false;
     }
-    if (load.bytes < conventionalMemoryBytes) {
+    // A core's missing memory is said by imageWarnings, range by range.
+    if (load.format == ImageFormat::raw && load.bytes < conventionalMemoryBytes) {
         warn(name + ": warning: only " + std::to_string(load.bytes) +
              " bytes, less than the 655360 of conventional memory; addresses past its end read as FFh");
     }
@@ -56,6 +58,7 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
                  segmentOffsetText(load.candidates[*load.chosen].address) + " (--lol chooses another)");
         }
     }
+    for (const std::string& warning : imageWarnings(load)) warn(name + ": " + warning);
     return true;
 }
 

@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
+#include "platform/host/pc/byte_source.h"
+#include "platform/host/pc/image_decoder.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "platform/host/pc/upper_memory_missing.h"
 
 namespace {
 
@@ -100,6 +105,92 @@ std::vector<uint8_t> imageBuffer(int fd, bool standardInput) {
     return buffer;
 }
 
+// The file behind its head, for formats whose image lies further on (an ELF core's
+// segments, the rest of a gzip stream): a regular file read anywhere, a pipe or FIFO only
+// front to back from where the head ended.
+class FileSource : public ByteSource {
+public:
+    FileSource(int fd, bool pipe, const std::vector<uint8_t>& head, const std::string& waitingFor, ImageLoad& load)
+        : fd_(fd), pipe_(pipe), head_(head), position_(head.size()), waitingFor_(waitingFor), load_(load) {}
+
+    bool read(uint64_t offset, uint8_t* to, size_t count, size_t& got, std::string& error) override {
+        got = 0;
+        if (offset < head_.size()) {
+            got = static_cast<size_t>(std::min<uint64_t>(count, head_.size() - offset));
+            std::memcpy(to, head_.data() + offset, got);
+        }
+        offset += got;
+        if (got == count) return true;
+        return pipe_ ? readOn(offset, to + got, count - got, got, error) : readAt(offset, to + got, count - got, got, error);
+    }
+    const char* what() const override { return "the file"; }
+
+private:
+    bool readAt(uint64_t offset, uint8_t* to, size_t count, size_t& got, std::string& error) {
+        for (size_t done = 0; done < count;) {
+            // No file reaches past off_t's range: the data ends there.
+            if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
+            ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = systemError(errno);
+                return false;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // One read of the pipe into to, waiting as for the head.
+    bool readSome(uint8_t* to, size_t count, size_t& n, std::string& error) {
+        for (;;) {
+            if (!waitForData(fd_, waitingFor_, load_, error)) return false;
+            ssize_t r = ::read(fd_, to, count);
+            if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (r < 0) {
+                error = systemError(errno);
+                return false;
+            }
+            n = static_cast<size_t>(r);
+            return true;
+        }
+    }
+    bool readOn(uint64_t offset, uint8_t* to, size_t count, size_t& got, std::string& error) {
+        if (offset < position_) {
+            error = "the image would have to be read again from byte " + std::to_string(offset) +
+                    ", which a pipe cannot give; save it into a file first";
+            return false;
+        }
+        uint8_t skipped[64 * 1024];
+        while (position_ < offset && !ended_) {
+            size_t n = 0;
+            if (!readSome(skipped, static_cast<size_t>(std::min<uint64_t>(sizeof skipped, offset - position_)), n, error)) {
+                return false;
+            }
+            ended_ = n == 0;
+            position_ += n;
+        }
+        for (size_t done = 0; done < count && !ended_;) {
+            size_t n = 0;
+            if (!readSome(to + done, count - done, n, error)) return false;
+            ended_ = n == 0;
+            done += n;
+            got += n;
+            position_ += n;
+        }
+        return true;
+    }
+
+    int fd_;
+    bool pipe_;
+    const std::vector<uint8_t>& head_;
+    uint64_t position_;  // of the pipe: bytes read from it
+    bool ended_ = false;
+    const std::string& waitingFor_;
+    ImageLoad& load_;
+};
+
 }  // namespace
 
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image) {
@@ -109,45 +200,64 @@ std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image) 
     return candidates[*chosen].address;
 }
 
+bool imageHolds(const ImageLoad& load, uint32_t linear) {
+    if (linear >= load.bytes) return false;
+    for (const AbsentRange& a : load.absent) {
+        if (linear - a.linear < a.bytes) return false;
+    }
+    return true;
+}
+
+const char* imageFormatName(ImageFormat format) {
+    static constexpr const char* names[] = {"raw", "elf32-core", "elf64-core"};
+    return names[static_cast<int>(format)];
+}
+
 bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& lol, SimulatedPc& pc,
                    std::string& error, ImageLoad& load) {
     bool pipe = false;
     int fd = openImage(path, pipe, error);
     if (fd < 0) return false;
-    std::vector<uint8_t> image = imageBuffer(fd, path == standardInputName);
+    std::vector<uint8_t> head = imageBuffer(fd, path == standardInputName);
     std::string waitingFor = path == standardInputName ? "waiting for the image on standard input"
                                                        : "waiting for a writer to send the image through the FIFO";
-    bool read = readAll(fd, pipe, waitingFor, image, load, error);
+    bool read = readAll(fd, pipe, waitingFor, head, load, error);
+    if (read && head.empty()) {
+        error = "empty file, not a memory image";
+        read = false;
+    }
+    std::vector<uint8_t> image;
+    if (read) {
+        FileSource file(fd, pipe, head, waitingFor, load);
+        read = decodeImage(head, file, image, load, error);
+    }
     if (fd == STDIN_FILENO) {
         if (pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else {
         ::close(fd);
     }
     if (!read) return false;
-    if (image.empty()) {
-        error = "empty file, not a memory image";
-        return false;
-    }
     load.bytes = static_cast<uint32_t>(image.size());
     load.lolGiven = lol.has_value();
+    // Searched on pc itself when it is the current PC, so the image is not copied.
+    bool onPc = &SimulatedPc::current() == &pc;
     if (lol) {
         pc.setImage(std::move(image));
         pc.setListOfLists(lol->segment, lol->offset);
-        return true;
+    } else {
+        if (onPc) pc.setImage(std::move(image));
+        load.candidates = onPc ? listOfListsCandidates(pc) : listOfListsCandidates(image);
+        load.chosen = chooseListOfLists(load.candidates);
+        if (!load.chosen) {
+            if (onPc) pc.setImage({});
+            error = "no DOS list of lists found in the image; give its address with --lol SEG:OFF";
+            return false;
+        }
+        if (!onPc) pc.setImage(std::move(image));
+        SegmentOffset found = load.candidates[*load.chosen].address;
+        pc.setListOfLists(found.segment, found.offset);
     }
-    // Searched on pc itself when it is the current PC, so the image is not copied.
-    bool onPc = &SimulatedPc::current() == &pc;
-    if (onPc) pc.setImage(std::move(image));
-    load.candidates = onPc ? listOfListsCandidates(pc) : listOfListsCandidates(image);
-    load.chosen = chooseListOfLists(load.candidates);
-    if (!load.chosen) {
-        if (onPc) pc.setImage({});
-        error = "no DOS list of lists found in the image; give its address with --lol SEG:OFF";
-        return false;
-    }
-    if (!onPc) pc.setImage(std::move(image));
-    SegmentOffset found = load.candidates[*load.chosen].address;
-    pc.setListOfLists(found.segment, found.offset);
+    if (onPc) load.upperMemoryMissing = findUpperMemoryMissing(load);
     return true;
 }
 

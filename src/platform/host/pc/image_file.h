@@ -1,6 +1,9 @@
 #pragma once
-// Raw memory dumps for --image: byte i of the file is linear address i, as QEMU's
-// `pmemsave 0 0x110000 FILE`, the DOSBox debugger's memory dump or our own dumper write it.
+// Memory dumps for --image, told apart by their first bytes (image_format.h): raw (byte i
+// of the file is linear address i, as QEMU's `pmemsave 0 0x110000 FILE`, the DOSBox
+// debugger's memory dump or our own dumper write it), an ELF core file whose segments
+// carry physical addresses (QEMU's dump-guest-memory, VirtualBox's dumpvmcore), and
+// either of them gzip-compressed.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,9 +19,38 @@ class SimulatedPc;
 constexpr const char* standardInputName = "-";
 constexpr uint32_t conventionalMemoryBytes = 0xA0000;  // 640 KB
 
+enum class ImageFormat { raw, elf32Core, elf64Core };
+
+// Where a stretch of the image came from: offset in the file (in the decompressed data
+// for a gzip file) and, for an ELF core, the index of its program header.
+struct ImagePiece {
+    uint32_t linear = 0;
+    uint32_t bytes = 0;
+    uint64_t fileOffset = 0;
+    std::optional<uint32_t> programHeader;
+};
+
+// Linear addresses below SimulatedPc::addressLimit that the file does not hold; they read as FFh.
+struct AbsentRange {
+    uint32_t linear = 0;
+    uint32_t bytes = 0;
+};
+
+// An upper memory chain that the list of lists names but the image does not hold
+// (a dump of conventional memory only): the programs loaded high are missing.
+struct UpperMemoryMissing {
+    uint16_t firstUpperMcb = 0;  // the word at LoL+66h
+    uint16_t mcbOutside = 0;     // the first MCB of that chain outside the image
+};
+
 // What loading an image found out, for the reports.
 struct ImageLoad {
-    uint32_t bytes = 0;      // bytes read, at most SimulatedPc::addressLimit
+    uint32_t bytes = 0;      // the image's size, at most SimulatedPc::addressLimit
+    ImageFormat format = ImageFormat::raw;
+    bool gzip = false;
+    std::vector<ImagePiece> pieces;   // in order of address
+    std::vector<AbsentRange> absent;  // holes between an ELF core's segments, and past the last
+    std::optional<UpperMemoryMissing> upperMemoryMissing;
     bool lolGiven = false;   // --lol: no search was made
     std::vector<ListOfListsCandidate> candidates;
     std::optional<size_t> chosen;  // index into candidates
@@ -30,11 +62,16 @@ struct ImageLoad {
 // "-") into the PC and sets the list of lists: the given one, or the one the search of
 // lol_search.h chooses. False with the reason in error (the system's text for system
 // errors; the caller names the file): missing, unreadable, a directory, a terminal,
-// empty, no list of lists.
+// empty, a format that cannot be read, truncated or damaged, no list of lists.
 bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& lol, SimulatedPc& pc,
                    std::string& error, ImageLoad& load);
 bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& lol, SimulatedPc& pc,
                    std::string& error);
+
+// True when the image holds the byte at linear (not past its end, not in a hole).
+bool imageHolds(const ImageLoad& load, uint32_t linear);
+
+const char* imageFormatName(ImageFormat format);
 
 // The chosen candidate's address (see lol_search.h); nullopt when there is none.
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image);

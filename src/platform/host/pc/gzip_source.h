@@ -1,0 +1,46 @@
+#pragma once
+// gzip files (RFC 1952), read with zlib: the decompressed bytes of a ByteSource. Members
+// written one after another (two .gz files put together with cat) read as one stream, as
+// gunzip reads them. Only what is asked for is decompressed, so a small file that would
+// unpack to gigabytes costs no more than the bytes the image needs.
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/pc/byte_source.h"
+
+class GzipSource : public ByteSource {
+public:
+    // How far into the decompressed data a read may reach (for an ELF core's segments).
+    static constexpr uint64_t farthestByte = uint64_t{1} << 30;  // 1 GiB
+
+    explicit GzipSource(ByteSource& compressed);
+    ~GzipSource() override;
+    GzipSource(const GzipSource&) = delete;
+    GzipSource& operator=(const GzipSource&) = delete;
+
+    // Decompresses the first headBytes bytes (fewer when the data ends); false when the
+    // stream is damaged or truncated before them.
+    bool start(size_t headBytes, std::string& error);
+    std::vector<uint8_t>& head() { return head_; }
+
+    bool read(uint64_t offset, uint8_t* to, size_t count, size_t& got, std::string& error) override;
+    const char* what() const override { return "the decompressed data"; }
+
+private:
+    bool inflateInto(uint8_t* to, size_t count, size_t& got, std::string& error);
+    bool nextMemberFollows(std::string& error);
+    bool topUpInput(size_t wanted, std::string& error);
+
+    static constexpr size_t inputBytes = 64 * 1024;
+    ByteSource& compressed_;
+    z_stream stream_{};
+    bool initialised_ = false;
+    bool ended_ = false;              // the last member's end was reached
+    uint64_t compressedOffset_ = 0;   // compressed bytes taken from the source
+    uint64_t position_ = 0;           // decompressed bytes produced
+    std::vector<uint8_t> head_;
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> scratch_;    // skipped bytes go here
+};

@@ -1,0 +1,31 @@
+#include "platform/host/pc/upper_memory_missing.h"
+
+#include "platform/host/pc/simulated_pc.h"
+#include "scan/chain_reader.h"
+#include "scan/dos_layout.h"
+
+namespace {
+
+bool holdsMcb(const ImageLoad& load, uint16_t segment) {
+    uint32_t linear = uint32_t{segment} * paragraphBytes;
+    return imageHolds(load, linear) && imageHolds(load, linear + paragraphBytes - 1);
+}
+
+}  // namespace
+
+std::optional<UpperMemoryMissing> findUpperMemoryMissing(const ImageLoad& load) {
+    SimulatedPc& pc = SimulatedPc::current();
+    uint16_t upper = readMemoryWord(pc.lolSegment(), static_cast<uint16_t>(pc.lolOffset() + lolFirstUpperMcbOffset));
+    if (upper == noUpperMemory) return std::nullopt;
+    ChainCursor last = firstChainBlock();
+    if (!followToLastBlock(last) || last.nextSegment() != upper) return std::nullopt;
+    // The chain goes upwards (followToLastBlock's rule), so this ends within 65535 steps.
+    for (ChainCursor block(upper);;) {
+        if (!holdsMcb(load, block.segment())) return UpperMemoryMissing{upper, block.segment()};
+        uint8_t signature = block.signature();
+        if (signature != moreBlocksSignature) return std::nullopt;  // its end, or no MCB
+        uint16_t here = block.segment();
+        block.next();
+        if (block.segment() <= here) return std::nullopt;
+    }
+}
