@@ -6,7 +6,8 @@
 # - the scan of a 100-block chain and of the demo machine;
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
 # - SLINGER.COM's size and its own row in its own overview (DOSBox);
-# - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py).
+# - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py);
+# - boot to overview on each real DOS kernel whose kit is here (QEMU).
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -119,3 +120,8 @@ if dos:
 else:
     print("DOS program: not built here (SLINGER_DOS off or no dosbox)")
 EOF
+
+if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
+    echo "== real DOS in QEMU: boot to overview (kits: tests/dos/realdos.py)"
+    python3 bench/realdos_boot.py --tools "$build/tests/dos/tools" --com "$build/SLINGER.COM" --runs 7
+fi

@@ -8,6 +8,7 @@ NUL_NAME_OFFSET = 0x0A
 DEVICE_IS_CHARACTER = 0x8000
 NUL_TO_LIST_OF_LISTS = (0x22, 0x28, 0x17)   # DOS 3.1+, 3.0, 2.x
 MCB_BYTES = 16
+MCB_UNUSED = 5
 MCB_NAME = 8
 MORE, LAST = 0x4D, 0x5A
 MAX_BLOCKS = 1000
@@ -67,6 +68,9 @@ def differences(before, after, skip_owners, end=None, skip_free=False):
     # freed again: in a free block's MCB the name bytes mean nothing.
     free_names = {s * 16 + i for s, owner, _ in chain if skip_free and owner == 0
                   for i in range(MCB_NAME, MCB_BYTES)}
+    # The three unused bytes of an MCB are the owner's to write: FreeCOM writes its own.
+    free_names |= {s * 16 + i for s, owner, _ in chain if owner in skip_owners
+                   for i in range(MCB_UNUSED, MCB_NAME)}
     lowest = chain[0][0] * 16
     end = min(len(before), len(after), end or len(before))
     found = []

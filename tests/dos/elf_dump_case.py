@@ -8,12 +8,12 @@ SLINGER up to its start screen. With the machine stopped, QMP takes a pmemsave d
 and a dump-guest-memory core (paging off: segments by physical address); the host's
 --list and the programs of its --json must be the same for both, and for the gzip of
 each. With upper memory, a dump of the first 640 KB alone must say once that the
-programs loaded high are not in it. Without the FreeDOS files the case says so in one line and counts as skipped.
+programs loaded high are not in it. Without the FreeDOS kit (or, with upper memory, HimemX, UMBM
+or PAMRW.SYS) the case says so in one line and counts as skipped.
 """
 import argparse
 import gzip
 import json
-import os
 import shutil
 import subprocess
 import sys
@@ -29,11 +29,7 @@ FIRST_UPPER_SEGMENT = 0xA000
 CONVENTIONAL_BYTES = 0xA0000
 MISSING_HIGH = "programs loaded high are not in the dump"
 HOST_TIMEOUT = 60
-TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy", "nasm")
-# Where issue-19 kits live beside the older $SLINGER_FREEDOS and ../shared/freedos.
-KIT_FOLDERS = [os.path.join(os.environ["SLINGER_KITS"], "freedos")] if os.environ.get("SLINGER_KITS") else []
-KIT_FOLDERS.append(os.path.expanduser("~/.cache/slinger-kits/freedos"))
-PAMRW_SOURCE = Path(__file__).resolve().parents[2].parent / "shared" / "realdos" / "tools" / "pamrw.asm"
+TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 
 class Failure(Exception):
@@ -43,30 +39,6 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def find_kit():
-    kit = fd.find_kit()
-    if kit:
-        return kit
-    for folder in KIT_FOLDERS:
-        if all((Path(folder) / f).is_file() for f in fd.KIT_FILES):
-            return Path(folder)
-    return None
-
-
-def kit_with_pamrw(kit, scratch):
-    """The kit with tools/PAMRW.SYS, which the upper-memory CONFIG.SYS loads: as it is when
-    it has one, else a folder beside it with the driver assembled from its source."""
-    if (kit / fd.UPPER_FILES["PAMRW.SYS"]).is_file():
-        return kit
-    check(PAMRW_SOURCE.is_file(), "no %s to assemble PAMRW.SYS from" % PAMRW_SOURCE)
-    folder = scratch / "kit"
-    (folder / "tools").mkdir(parents=True)
-    (folder / "bin").symlink_to((kit / "bin").resolve())
-    subprocess.run(["nasm", "-f", "bin", "-o", str(folder / fd.UPPER_FILES["PAMRW.SYS"]), str(PAMRW_SOURCE)],
-                   check=True)
-    return folder
 
 
 def host(binary, option, image):
@@ -127,7 +99,6 @@ def compare(binary, images, upper):
 def run(args, upper):
     scratch = Path(tempfile.mkdtemp(prefix="slinger-elf-"))
     try:
-        kit = kit_with_pamrw(args.kit, scratch) if upper else args.kit
         tsr = Path(args.tools) / "TSR.COM"
         files = {"SLINGER.COM": args.com, "TSR\\ALPHA.COM": tsr}
         autoexec = "@ECHO OFF\n%s %s\n" % (LOW_TSR, LOW_TAIL)
@@ -135,7 +106,7 @@ def run(args, upper):
             files["TSR\\HIGH.COM"] = tsr
             autoexec += "LH %s %s\n" % (HIGH_TSR, HIGH_TAIL)
         config = fd.UPPER_CONFIG if upper else fd.PLAIN_CONFIG
-        with fd.FreeDos(kit, files, config, autoexec) as dos:
+        with fd.FreeDos(args.kit, files, config, autoexec, tools=args.tools) as dos:
             dos.wait_for_prompt()
             dos.type("SLINGER\r")
             dos.wait_for_screen(lambda s: any(START_TEXT in s.text(r) for r in range(1, 26)), what="the start screen")
@@ -156,10 +127,15 @@ def main():
     parser.add_argument("--com", required=True)
     parser.add_argument("--host", required=True)
     args = parser.parse_args()
-    args.kit = find_kit()
+    args.kit = fd.find_kit()
     if args.kit is None:
         print(fd.SKIP_MESSAGE)
         return fd.SKIP_RETURN_CODE
+    if args.case == "upper":
+        _, skip = fd.upper_files(fd.KERNEL, args.tools)
+        if skip:
+            print(skip)
+            return fd.SKIP_RETURN_CODE
     missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
     if missing:
         print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))

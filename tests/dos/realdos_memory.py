@@ -13,6 +13,7 @@ NUL_ATTRIBUTE = 0x8004
 FIRST_MCB_BEFORE_LOL = 2
 FIRST_UPPER_MCB = 0x66
 NO_UPPER_CHAIN = 0xFFFF
+NO_UPPER_FIELD = 0x0000            # MS-DOS 4.00 has no such field: the word there is 0
 MCB_MIDDLE, MCB_LAST = ord("M"), ord("Z")
 MCB_NAME, MCB_NAME_SIZE = 8, 8
 MAX_BLOCKS = 1000
@@ -76,14 +77,17 @@ class Chain:
     first_upper: int        # LoL+66h
 
     @property
+    def has_upper(self):
+        return self.first_upper not in (NO_UPPER_CHAIN, NO_UPPER_FIELD)
+
+    @property
     def blocks(self):
         return self.conventional + self.upper
 
     @property
     def upper_linked(self):
         """DOS links the chains by making the conventional chain's last block an 'M'."""
-        return self.first_upper != NO_UPPER_CHAIN and \
-            any(b.segment == self.first_upper for b in self.conventional)
+        return self.has_upper and any(b.segment == self.first_upper for b in self.conventional)
 
     def free_bytes(self):
         return sum(b.paragraphs for b in self.blocks if b.owner == 0) * PARAGRAPH
@@ -93,7 +97,7 @@ class Chain:
         return sum(b.paragraphs for b in self.blocks if b.owner == owner) * PARAGRAPH
 
     def is_upper(self, block):
-        return self.first_upper != NO_UPPER_CHAIN and block.segment >= self.first_upper
+        return self.has_upper and block.segment >= self.first_upper
 
 
 def read_chain(memory):
@@ -103,9 +107,10 @@ def read_chain(memory):
     first = struct.unpack_from("<H", memory, lol - FIRST_MCB_BEFORE_LOL)[0]
     first_upper = struct.unpack_from("<H", memory, lol + FIRST_UPPER_MCB)[0]
     conventional = walk(memory, first)
-    linked = any(b.segment == first_upper for b in conventional)
-    upper = walk(memory, first_upper) if first_upper != NO_UPPER_CHAIN and not linked else []
-    return Chain(conventional, upper, first_upper)
+    chain = Chain(conventional, [], first_upper)
+    if chain.has_upper and not chain.upper_linked:
+        chain.upper = walk(memory, first_upper)
+    return chain
 
 
 @dataclass
