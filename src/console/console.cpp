@@ -205,14 +205,13 @@ int16_t writeFlowing(Text text, bool keepRows) {
     return i;
 }
 
-// A sign place (blank or minus), the digits and one blank, placed as one text.
+// A sign place (blank or minus), the digits and one blank, placed as one text: written
+// around the digits in decimalText's buffer.
 void writeNumber(int32_t value) {
-    constexpr int16_t room = 12;
-    char number[room];
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     Text digits = decimalText(magnitude);
+    char* number = const_cast<char*>(digits.bytes) - 1;
     number[0] = value < 0 ? '-' : ' ';
-    for (int16_t i = 0; i < digits.length; ++i) number[1 + i] = digits.bytes[i];
     number[1 + digits.length] = ' ';
     writeText(Text(number, static_cast<int16_t>(digits.length + 2)));
 }

@@ -10,7 +10,8 @@ constexpr uint8_t lastLowerCase = 'z';
 constexpr uint8_t caseDistance = 'a' - 'A';
 constexpr int16_t maxDecimalDigits = 10;  // 4294967295
 constexpr uint32_t decimalBase = 10;
-char decimalBuffer[maxDecimalDigits];
+// One byte free before the digits and one after them (see decimalText).
+char decimalBuffer[1 + maxDecimalDigits + 1];
 char codeBuffer;
 
 }  // namespace
@@ -75,10 +76,11 @@ uint8_t upperCaseByte(uint8_t byte) {
 }
 
 Text decimalText(uint32_t value) {
-    int16_t start = maxDecimalDigits;
+    constexpr int16_t end = 1 + maxDecimalDigits;
+    int16_t start = end;
     do {
         decimalBuffer[--start] = static_cast<char>('0' + value % decimalBase);
         value /= decimalBase;
     } while (value != 0);
-    return Text(decimalBuffer + start, static_cast<int16_t>(maxDecimalDigits - start));
+    return Text(decimalBuffer + start, static_cast<int16_t>(end - start));
 }

@@ -30,5 +30,7 @@ Text rightPart(Text text, int16_t count);
 int16_t textLength(Text text);
 bool sameText(Text a, Text b);
 uint8_t upperCaseByte(uint8_t byte);
-// Decimal digits of value, no sign or leading zeros; valid until the next call.
+// Decimal digits of value, no sign or leading zeros; valid until the next call. The byte
+// before the digits and the one after them are free for a caller to write (writeNumber's
+// sign place and blank).
 Text decimalText(uint32_t value);

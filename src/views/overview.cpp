@@ -29,18 +29,14 @@ constexpr int16_t sizeFieldRoom = 1 + 10 + 1 + sizeof sizeUnit;
 
 void writeSizeField(int32_t sizeBytes) {
     Text digits = decimalText(static_cast<uint32_t>(sizeBytes));
+    bool wide = digits.length > sizeFieldWidth;
     char field[sizeFieldRoom];
     int16_t n = 0;
-    if (digits.length > sizeFieldWidth) {
-        field[n++] = '%';
-    } else {
-        while (n < sizeFieldWidth - digits.length) field[n++] = ' ';
-    }
+    if (wide) field[n++] = '%';
+    while (n + digits.length < sizeFieldWidth) field[n++] = ' ';
     for (int16_t i = 0; i < digits.length; ++i) field[n++] = digits.bytes[i];
-    if (digits.length > sizeFieldWidth) field[n++] = ' ';
-    for (char c : sizeUnit) {
-        if (c != 0) field[n++] = c;
-    }
+    if (wide) field[n++] = ' ';
+    for (const char* c = sizeUnit; *c != 0; ++c) field[n++] = *c;
     writeText(Text(field, n));
 }
 
@@ -64,8 +60,8 @@ void drawOverview() {
     startHint();
     writeText("A");
     if (programCount > 1) {
-        writeText("]-[");
-        writeText(charFromCode(static_cast<int16_t>(letterBeforeA + programCount)));
+        char range[] = {']', '-', '[', static_cast<char>(letterBeforeA + programCount)};
+        writeText(Text(range, sizeof range));
     }
     writeText("] Meer programma-informatie     [Esc] Einde");
 }
