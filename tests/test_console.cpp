@@ -160,7 +160,8 @@ TEST_F(ConsoleTest, ControlCodes) {
 }
 
 // writeFlowing stores runs and acts on each control code alone; the page, the cursor and
-// the tones come out as when every byte is written as a text of its own.
+// the tones come out as when every byte is written as a text of its own. So does writeText
+// of a text that fits the rest of its row (its fit check moves no other).
 TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
     const struct {
         const char* what;
@@ -172,6 +173,8 @@ TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
         {"a tab from column 73 wraps", 7, 60, repeat('t', 14) + "\t" + "x"},
         {"line ends scroll from row 24", 23, 75, "abcdefgh\n\nijk" + repeat('s', 90)},
         {"home and clear", 12, 5, "pq\x0bhome\x0cclear"},
+        {"a short text with codes, in place", 9, 40, "ab\x07" "c\td\x1e" "e\x1f" "f"},
+        {"a run that ends in column 80", 6, 71, "abcdefghij"},
     };
     // Repeated texts (spaces) too, over many rows and into the scrolling rows.
     const struct {
@@ -200,10 +203,11 @@ TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
         EXPECT_EQ(cursors[1], cursors[0]) << b.row << "," << b.column << " " << b.count;
     }
     for (const auto& c : cases) {
-        std::vector<uint16_t> pages[2];
-        std::pair<int16_t, int16_t> cursors[2];
-        size_t tones[2];
-        for (int pass = 0; pass < 2; ++pass) {
+        std::vector<uint16_t> pages[3];
+        std::pair<int16_t, int16_t> cursors[3];
+        size_t tones[3];
+        bool fits = (c.column - 1) + static_cast<int>(c.text.size()) <= 80;
+        for (int pass = 0; pass < (fits ? 3 : 2); ++pass) {
             setColor(7, 0);
             clearScreen();
             for (int16_t r = 1; r <= 25; ++r) {  // something on every row to scroll
@@ -215,16 +219,20 @@ TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
             size_t before = pc.tones().size();
             if (pass == 0) {
                 for (char byte : c.text) writeText(charFromCode(static_cast<uint8_t>(byte)));
-            } else {
+            } else if (pass == 1) {
                 EXPECT_EQ(writeFlowing(textOf(c.text), false), static_cast<int16_t>(c.text.size())) << c.what;
+            } else {
+                writeText(textOf(c.text));
             }
             pages[pass].assign(pc.page(), pc.page() + pc::pageCells);
             cursors[pass] = {cursorRow(), cursorColumn()};
             tones[pass] = pc.tones().size() - before;
         }
-        EXPECT_EQ(pages[1], pages[0]) << c.what;
-        EXPECT_EQ(cursors[1], cursors[0]) << c.what;
-        EXPECT_EQ(tones[1], tones[0]) << c.what;
+        for (int pass = 1; pass < (fits ? 3 : 2); ++pass) {
+            EXPECT_EQ(pages[pass], pages[0]) << c.what << " pass " << pass;
+            EXPECT_EQ(cursors[pass], cursors[0]) << c.what << " pass " << pass;
+            EXPECT_EQ(tones[pass], tones[0]) << c.what << " pass " << pass;
+        }
     }
 }
 

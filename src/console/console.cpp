@@ -174,7 +174,15 @@ void writeText(Text text) {
         return;
     }
     if ((column - 1) + text.length > screenColumns) lineEnd();
-    writeFlowing(text, false);
+    // Most texts fit the row and hold no control code: one store of the whole run.
+    int16_t stored = 0;
+    if (!text.repeated && (column - 1) + text.length <= screenColumns) {
+        stored = static_cast<int16_t>(
+            pc::putShownCells(cellIndex(row, column), text.bytes, static_cast<uint16_t>(text.length), attribute, controlMask));
+        afterPut(stored);
+        if (stored == text.length) return;
+    }
+    writeFlowing(Text(text.bytes + (text.repeated ? 0 : stored), static_cast<int16_t>(text.length - stored), text.repeated), false);
 }
 
 int16_t writeFlowing(Text text, bool keepRows) {
