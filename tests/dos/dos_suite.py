@@ -275,6 +275,7 @@ def chain_run(args, setup=()):
     run = new_run(args, steps)
     run.add_file("BREAKLOL.COM", run.tool("BREAKLOL.COM"))
     run.add_file("VIDSET.COM", run.tool("VIDSET.COM"))
+    run.add_file("HOG.COM", run.tool("HOG.COM"))
     run.add_file("TSR\\ALPHA.COM", run.tool("TSR.COM"))
     run.run(["ROBOT SCRIPT.BIN", ALPHA, *setup, "STATE BEFORE.BIN", "BREAKLOL", *RUN_SLINGER,
              "BREAKLOL /R", "ECHO " + PROMPT_PROBE, "STATE AFTER.BIN", "ROBOT /F LOG.BIN"])
@@ -385,7 +386,8 @@ def case_help_memory(args):
     """Help with and without memory for the copy of the page: DOS lends it while help shows;
     when it cannot (the least memory SLINGER runs in), Esc draws the screen again. Either way
     the overview and the detail screen come back cell for cell, and the machine is left as
-    it was, the chain and the memory of the programs that stayed included."""
+    it was, the chain and the memory of the programs that stayed included. In that least
+    memory, the chain error's lines still stand at the prompt after the last mode set."""
     least = None
     for kilobytes in range(12, 32):
         run, log = help_run(args, kilobytes)
@@ -415,6 +417,15 @@ def case_help_memory(args):
             check(not changed, "%s: bytes outside the program's block changed at %s; chain %s"
                   % (what, " ".join("%05X" % a for a in changed), dump_compare.describe(chain)))
             print("%s: %d KB free" % (what, kilobytes))
+        finally:
+            run.cleanup()
+    # The end sets DOS's mode 3 again, which clears the screen: the chain error's lines are
+    # kept across it in memory DOS lends, or drawn again when it has none to lend.
+    if args.adapter != "mono":
+        run, _, final = chain_run(args, ["HOG %d" % least])
+        try:
+            check_chain_lines_at_prompt(final, "chain error, no memory to lend")
+            check_state_kept(run, args.adapter)
         finally:
             run.cleanup()
 
