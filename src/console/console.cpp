@@ -174,11 +174,15 @@ void writeText(Text text) {
         return;
     }
     if ((column - 1) + text.length > screenColumns) lineEnd();
-    // Most texts fit the row and hold no control code: one store of the whole run.
+    // Most texts fit the row and hold no control code: one store of the whole run (one
+    // fill for a repeated byte).
     int16_t stored = 0;
-    if (!text.repeated && (column - 1) + text.length <= screenColumns) {
-        stored = static_cast<int16_t>(
-            pc::putShownCells(cellIndex(row, column), text.bytes, static_cast<uint16_t>(text.length), attribute, controlMask));
+    uint8_t first = text.repeated ? static_cast<uint8_t>(text.bytes[0]) : 0;
+    if ((column - 1) + text.length <= screenColumns && !(text.repeated && isControl(first))) {
+        uint16_t cell = cellIndex(row, column);
+        uint16_t count = static_cast<uint16_t>(text.length);
+        stored = text.repeated ? (pc::fillCells(cell, count, static_cast<uint16_t>(first | (attribute << 8))), text.length)
+                               : static_cast<int16_t>(pc::putShownCells(cell, text.bytes, count, attribute, controlMask));
         afterPut(stored);
         if (stored == text.length) return;
     }
