@@ -19,11 +19,11 @@ uint8_t upperCasePathByte(uint8_t byte) {
 }
 
 // An earlier row with this owner and environment was named from the very same memory.
+// Searched from the row before: a program's blocks mostly lie one behind the other.
 bool reuseEarlierName(MemoryBlock& row) {
-    for (int16_t b = 1; b < blockCount; ++b) {
-        const MemoryBlock& earlier = blockTable[b];
-        if (earlier.ownerSegment == row.ownerSegment && earlier.environmentSegment == row.environmentSegment) {
-            row.name = earlier.name;
+    for (const MemoryBlock* earlier = &row - 1; earlier > blockTable; --earlier) {
+        if (earlier->ownerSegment == row.ownerSegment && earlier->environmentSegment == row.environmentSegment) {
+            row.name = earlier->name;
             return true;
         }
     }

@@ -17,13 +17,14 @@ void buildProgramTable() {
     for (int16_t b = 1; b <= blocks; ++b) {
         const MemoryBlock& block = blockTable[b];
         if (!isApplicationBlock(block)) continue;
-        int16_t j = 1;
-        while (j <= programCount && programTable[j].pspSegment != block.ownerSegment) ++j;
-        if (j <= programCount) {
+        // From the last row back: a program's blocks mostly lie one behind the other.
+        int16_t j = programCount;
+        while (j >= 1 && programTable[j].pspSegment != block.ownerSegment) --j;
+        if (j >= 1) {
             programTable[j].sizeBytes += block.sizeBytes;
             continue;
         }
-        programCount = j;
+        j = ++programCount;
         ProgramEntry& entry = programTable[j];
         entry.pspSegment = block.ownerSegment;
         entry.sizeBytes = block.sizeBytes;
