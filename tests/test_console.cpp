@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -233,6 +234,76 @@ TEST_F(ConsoleTest, FlowingTextIsEveryByteWrittenAlone) {
             EXPECT_EQ(cursors[pass], cursors[0]) << c.what << " pass " << pass;
             EXPECT_EQ(tones[pass], tones[0]) << c.what << " pass " << pass;
         }
+    }
+}
+
+// writePadded and blankRows are shortcuts: page, cursor, tones and faults come out as
+// from the calls they stand for, wherever the cursor is and whatever the text holds.
+TEST_F(ConsoleTest, ShortcutsLeaveWhatTheLongWayLeaves) {
+    const struct {
+        const char* what;
+        int16_t row, column;
+        std::string text;
+        int16_t width;
+    } padded[] = {
+        {"short name padded", 6, 16, "TSR1", 36},
+        {"text as wide as the field", 6, 16, repeat('n', 36), 36},
+        {"blanks end in column 80", 7, 45, "abc", 36},
+        {"text ends in column 80", 7, 78, "abc", 3},
+        {"field wider than the rest of the row", 8, 60, "abc", 36},
+        {"a tab inside", 9, 16, "ab\tcd", 36},
+        {"a bell at the start", 9, 16, "\x07name", 20},
+        {"a line end on row 24 scrolls", 24, 10, "ab\ncd", 12},
+        {"on row 25 up to column 80", 25, 70, "xyz", 11},
+        {"empty text", 10, 1, "", 5},
+        {"width below the length", 11, 5, "abcdef", 3},
+    };
+    const struct {
+        const char* what;
+        int16_t first, last;
+    } blanked[] = {
+        {"the work area", 2, 22}, {"one row", 5, 5}, {"from row 1 to row 23", 1, 23},
+        {"row 24 would scroll", 3, 24}, {"first after last", 6, 5}, {"row 0", 0, 3},
+    };
+    auto run = [&](int pass, int16_t row0, int16_t column0, auto draw) {
+        setColor(7, 0);
+        clearScreen();
+        for (int16_t r = 1; r <= 25; ++r) {
+            moveCursor(r, 1);
+            writeText(charFromCode(static_cast<int16_t>('A' + r)));
+        }
+        moveCursor(row0, column0);
+        setColor(15, 1);
+        size_t tones = pc.tones().size();
+        int16_t faults = faultCount();
+        draw(pass);
+        return std::make_tuple(std::vector<uint16_t>(pc.page(), pc.page() + pc::pageCells), cursorRow(),
+                               cursorColumn(), pc.tones().size() - tones, faultCount() - faults);
+    };
+    for (const auto& c : padded) {
+        Text text = textOf(c.text);
+        auto draw = [&](int pass) {
+            if (pass == 0) {
+                writeText(text);
+                writeText(spaces(static_cast<int16_t>(c.width - text.length)));
+            } else {
+                writePadded(text, c.width);
+            }
+        };
+        EXPECT_EQ(run(1, c.row, c.column, draw), run(0, c.row, c.column, draw)) << c.what;
+    }
+    for (const auto& c : blanked) {
+        bool sound = c.first >= 1 && c.first <= c.last && c.last < 24;
+        auto draw = [&](int pass) {
+            if (pass == 0) {
+                if (sound) writeFlowing(spaces(static_cast<int16_t>((c.last - c.first + 1) * 80)), false);
+                else raiseFault();
+            } else {
+                blankRows(c.first, c.last);
+            }
+        };
+        EXPECT_EQ(run(1, sound ? c.first : 4, sound ? 1 : 7, draw), run(0, sound ? c.first : 4, sound ? 1 : 7, draw))
+            << c.what;
     }
 }
 

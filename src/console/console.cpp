@@ -189,6 +189,33 @@ void writeText(Text text) {
     writeFlowing(Text(text.bytes + (text.repeated ? 0 : stored), static_cast<int16_t>(text.length - stored), text.repeated), false);
 }
 
+void blankRows(int16_t first, int16_t last) {
+    if (first < 1 || first > last || last >= lastScrollingRow) {
+        raiseFault();
+        return;
+    }
+    pc::fillCells(cellIndex(first, 1), static_cast<uint16_t>((last - first + 1) * screenColumns), blankCell());
+    row = static_cast<int16_t>(last + 1);
+    column = 1;
+}
+
+void writePadded(Text text, int16_t width) {
+    int16_t pad = static_cast<int16_t>(width - text.length);
+    if (!text.repeated && pad >= 0 && (column - 1) + width <= screenColumns) {
+        // Both fit the row: the text's store, then the blanks' fill right after it. At a
+        // control code writeText takes over from the start, storing the same cells again.
+        uint16_t cell = cellIndex(row, column);
+        uint16_t count = static_cast<uint16_t>(text.length);
+        if (pc::putShownCells(cell, text.bytes, count, attribute, controlMask) == count) {
+            pc::fillCells(static_cast<uint16_t>(cell + count), static_cast<uint16_t>(pad), blankCell());
+            afterPut(width);
+            return;
+        }
+    }
+    writeText(text);
+    writeText(spaces(pad));
+}
+
 int16_t writeFlowing(Text text, bool keepRows) {
     int16_t i = 0;
     while (i < text.length) {

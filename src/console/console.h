@@ -25,12 +25,19 @@ void moveCursor(int16_t row, int16_t column);
 void showCursor(bool visible);
 void setColor(int16_t foreground, int16_t background);
 void writeText(Text text);
+// writeText(text), then writeText(spaces(width - its length)); where both fit the row,
+// without a second fit check.
+void writePadded(Text text, int16_t width);
 // The bytes of text written as writeText writes each of them as a text of its own: no
 // fit check for the whole, so a long text runs on to column 80 and goes on at column 1 of
 // the next row. With keepRows it stops short of the first byte that would scroll the
 // screen (one into column 80 of row 24 or 25, a line end or a row-filling tab there).
 // Gives the number of bytes written.
 int16_t writeFlowing(Text text, bool keepRows);
+// Rows first..last (above row 24, whose line end scrolls) blank in the colours in force,
+// as writing their blanks row after row would: one fill, the cursor then at column 1 of
+// the row after.
+void blankRows(int16_t first, int16_t last);
 void writeNumber(int32_t value);
 void newLine();
 int16_t cursorRow();

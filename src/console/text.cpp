@@ -76,11 +76,15 @@ uint8_t upperCaseByte(uint8_t byte) {
 }
 
 Text decimalText(uint32_t value) {
-    constexpr int16_t end = 1 + maxDecimalDigits;
-    int16_t start = end;
+    char* end = decimalBuffer + 1 + maxDecimalDigits;
+    char* start = digitsBefore(end, value);
+    return Text(start, static_cast<int16_t>(end - start));
+}
+
+char* digitsBefore(char* end, uint32_t value) {
     do {
-        decimalBuffer[--start] = static_cast<char>('0' + value % decimalBase);
+        *--end = static_cast<char>('0' + value % decimalBase);
         value /= decimalBase;
     } while (value != 0);
-    return Text(decimalBuffer + start, static_cast<int16_t>(end - start));
+    return end;
 }

@@ -34,3 +34,5 @@ uint8_t upperCaseByte(uint8_t byte);
 // before the digits and the one after them are free for a caller to write (writeNumber's
 // sign place and blank).
 Text decimalText(uint32_t value);
+// The decimal digits of value written backwards into the bytes before end; gives the first.
+char* digitsBefore(char* end, uint32_t value);

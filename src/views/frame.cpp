@@ -17,9 +17,7 @@ void emptyHintBar() {
 void drawFrame() {
     emptyHintBar();
     setColor(colorLightGrey, colorBlack);
-    // Row after row, as one text per row would.
-    moveTo(workFirstRow, 1);
-    writeFlowing(spaces((workLastRow - workFirstRow + 1) * screenColumns), false);
+    blankRows(workFirstRow, workLastRow);
 }
 
 void startHint() {

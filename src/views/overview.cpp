@@ -17,27 +17,37 @@ void writeNameField(Text name) {
     if (textLength(name) > nameFieldWidth) {
         writeText(rightPart(name, nameFieldWidth));
     } else {
-        writeText(name);
-        writeText(spaces(static_cast<int16_t>(nameFieldWidth - textLength(name))));
+        writePadded(name, nameFieldWidth);
     }
 }
 
 // Right-aligned in 8 columns; a longer number is not cut but marked with "%". Put
 // together first and written as one text, as its pieces one after another would land.
-constexpr char sizeUnit[] = " bytes";
-constexpr int16_t sizeFieldRoom = 1 + 10 + 1 + sizeof sizeUnit;
+// The digits are laid from the right into blanks that end in the unit; a wide number is
+// laid again one place further left, for the blank before the unit and "%" in front.
+constexpr int16_t maxSizeDigits = 10;  // 2147483647
+constexpr int16_t sizeUnitLength = 6;  // " bytes"
+constexpr int16_t sizeFieldRoom = 1 + maxSizeDigits + 1 + sizeUnitLength;
+constexpr int16_t sizeUnitStart = sizeFieldRoom - sizeUnitLength;
+struct SizeField {
+    char bytes[sizeFieldRoom + 1];
+};
+constexpr SizeField blankSizeField = {"            " " bytes"};
+static_assert(sizeof "            " == sizeUnitStart + 1, "the unit starts at sizeUnitStart");
 
 void writeSizeField(int32_t sizeBytes) {
-    Text digits = decimalText(static_cast<uint32_t>(sizeBytes));
-    bool wide = digits.length > sizeFieldWidth;
-    char field[sizeFieldRoom];
-    int16_t n = 0;
-    if (wide) field[n++] = '%';
-    while (n + digits.length < sizeFieldWidth) field[n++] = ' ';
-    for (int16_t i = 0; i < digits.length; ++i) field[n++] = digits.bytes[i];
-    if (wide) field[n++] = ' ';
-    for (const char* c = sizeUnit; *c != 0; ++c) field[n++] = *c;
-    writeText(Text(field, n));
+    uint32_t value = static_cast<uint32_t>(sizeBytes);
+    SizeField field = blankSizeField;
+    char* unit = field.bytes + sizeUnitStart;
+    char* start = digitsBefore(unit, value);
+    if (unit - start > sizeFieldWidth) {
+        start = digitsBefore(unit - 1, value) - 1;
+        unit[-1] = ' ';
+        *start = '%';
+    } else {
+        start = unit - sizeFieldWidth;
+    }
+    writeText(Text(start, static_cast<int16_t>(field.bytes + sizeFieldRoom - start)));
 }
 
 }  // namespace

@@ -16,9 +16,13 @@ constexpr uint16_t monochromeDisplay = 0x30;    // 11b: 80x25 monochrome
 constexpr uint16_t monoPageSegment = 0xB000;
 constexpr uint16_t colourPageSegment = 0xB800;
 
-// The text page of the mode in force.
+// The text page of the mode in force, looked up once after each mode set of ours
+// (0: not yet) rather than at every store.
+uint16_t pageInForce = 0;
+
 uint16_t pageSegment() {
-    return pc::videoMode() == pc::monoTextMode ? monoPageSegment : colourPageSegment;
+    if (pageInForce == 0) pageInForce = pc::videoMode() == pc::monoTextMode ? monoPageSegment : colourPageSegment;
+    return pageInForce;
 }
 
 }  // namespace
@@ -35,6 +39,7 @@ uint8_t videoMode() { return dos::farByte(dos::biosDataSegment, videoModeOffset)
 // INT 10h AH=00h, AL the mode (AH must be 0, so the whole of AX is passed).
 // Some BIOSes lose BP and SI/DI across video calls.
 void setVideoMode(uint8_t mode) {
+    pageInForce = 0;
     uint16_t ax = mode;
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "+a"(ax)
