@@ -14,8 +14,8 @@ void emptyHintBar() {
 
 }  // namespace
 
+// The key-hint bar is left to startHint, which every screen with a frame ends with.
 void drawFrame() {
-    emptyHintBar();
     setColor(colorLightGrey, colorBlack);
     blankRows(workFirstRow, workLastRow);
 }
