@@ -3,8 +3,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* 300 bytes measured in use at the deepest under DOSBox (bench/dos_stack_depth.py: help
-   over a detail screen of bell bytes, tones sounding), 344 when DOS has no memory to lend
+/* 296 bytes measured in use at the deepest under DOSBox (bench/dos_stack_depth.py: help
+   over a detail screen of bell bytes, tones sounding), 340 when DOS has no memory to lend
    help and Esc draws the detail screen again from inside it (--hog 16); the rest for a
    real BIOS and for resident handlers that run on the interrupted stack. */
 STACK_BYTES = 576;
