@@ -46,7 +46,8 @@ KEYS = [d.key(" ", d.SCAN["space"]), d.ESC,
 
 def assemble(name, out_dir):
     out = os.path.join(out_dir, name.upper() + ".COM")
-    subprocess.run(["nasm", "-f", "bin", "-o", out, os.path.join(HERE, name + ".asm")], check=True)
+    subprocess.run(["nasm", "-f", "bin", "-i", os.path.join(HERE, "..", "tests", "dos", ""), "-o", out,
+                    os.path.join(HERE, name + ".asm")], check=True)
     return out
 
 

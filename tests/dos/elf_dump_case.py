@@ -21,6 +21,7 @@ import tempfile
 from pathlib import Path
 
 import freedos as fd
+import realdos as rd
 
 START_TEXT = "Druk op een willekeurige toets"
 LOW_TSR, LOW_TAIL = "A:\\TSR\\ALPHA.COM", "een twee"
@@ -29,7 +30,6 @@ FIRST_UPPER_SEGMENT = 0xA000
 CONVENTIONAL_BYTES = 0xA0000
 MISSING_HIGH = "programs loaded high are not in the dump"
 HOST_TIMEOUT = 60
-TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 
 class Failure(Exception):
@@ -127,19 +127,9 @@ def main():
     parser.add_argument("--com", required=True)
     parser.add_argument("--host", required=True)
     args = parser.parse_args()
-    args.kit = fd.find_kit()
-    if args.kit is None:
-        print(fd.SKIP_MESSAGE)
-        return fd.SKIP_RETURN_CODE
-    if args.case == "upper":
-        _, skip = fd.upper_files(fd.KERNEL, args.tools)
-        if skip:
-            print(skip)
-            return fd.SKIP_RETURN_CODE
-    missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
-    if missing:
-        print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
-        return 1
+    args.kit, _, stop = rd.ready(fd.KERNEL, args.tools, args.case == "upper")
+    if stop is not None:
+        return stop
     try:
         run(args, args.case == "upper")
     except (Failure, TimeoutError, fd.QmpError, subprocess.SubprocessError) as failure:

@@ -7,8 +7,8 @@
 ; Nothing stays resident; ends with the program's return code, 255 if it did not run.
         cpu     8086
         org     100h
+%include "run_program.inc"
 
-TAIL            equ 81h
 COPY_BEFORE     equ 2               ; the first-MCB word before ES:BX
 COPY_BYTES      equ 80h             ; past the first upper-memory MCB word at +66h
 NO_CHAIN        equ 0FFFFh
@@ -16,25 +16,9 @@ BIOS_DATA       equ 40h
 CURSOR          equ 50h
 KEPT_CURSOR     equ 0F0h
 
-        mov     sp, stack_top
-        mov     bx, (stack_top - $$ + 100h + 15) / 16
-        mov     ah, 4Ah             ; keep only this program's memory for the child
-        int     21h
-        jc      failed
+        KEEP_OWN_MEMORY
         mov     si, TAIL
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 0Dh
-        je      failed
-        lea     dx, [si - 1]
-.name:  lodsb
-        cmp     al, ' '
-        je      .named
-        cmp     al, 0Dh
-        jne     .name
-.named: mov     byte [si - 1], 0
-        mov     [program], dx
+        PROGRAM_FROM_TAIL
 
         mov     ah, 52h
         int     21h
@@ -59,20 +43,8 @@ KEPT_CURSOR     equ 0F0h
         mov     dx, handler
         int     21h
 
-        mov     [parameters + 4], cs
-        mov     [parameters + 8], cs
-        mov     [parameters + 12], cs
         mov     [saved_sp], sp
-        push    cs
-        pop     es
-        mov     bx, parameters
-        mov     dx, [program]
-        mov     ax, 4B00h
-        int     21h
-        cli                         ; DOS 2 kept no registers over EXEC
-        mov     ax, cs
-        mov     ss, ax
-        mov     sp, [cs:saved_sp]
+        EXEC_PROGRAM [cs:saved_sp]
         sti
         mov     ax, BIOS_DATA
         mov     ds, ax
@@ -80,12 +52,7 @@ KEPT_CURSOR     equ 0F0h
         mov     [KEPT_CURSOR], ax
         mov     ax, cs
         mov     ds, ax
-        mov     bl, 0FFh
-        jc      .unhook
-        mov     ah, 4Dh
-        int     21h
-        mov     bl, al
-.unhook:
+        RETURN_CODE_TO_BL
         lds     dx, [old21]
         mov     ax, 2521h
         int     21h
@@ -105,10 +72,9 @@ handler:
         mov     bx, lol_copy + COPY_BEFORE
         iret
 
-empty_tail:     db      0, 0Dh
-parameters:     dw      0                   ; the environment: a copy of this one
-                dw      empty_tail, 0
-                dw      5Ch, 0, 6Ch, 0      ; this PSP's FCBs
+%include "command_tail.inc"
+
+        EXEC_PARAMETERS
 old21:          dd      0
 saved_sp:       dw      0
 program:        dw      0

@@ -10,21 +10,7 @@ PARAS_PER_KB    equ 64
 MIN_KEEP        equ 11h             ; the PSP and this code
 
         mov     si, TAIL
-        xor     bx, bx              ; kilobytes asked for
-.digit: lodsb
-        cmp     al, ' '
-        je      .digit
-        sub     al, '0'
-        jb      .parsed
-        cmp     al, 9
-        ja      .parsed
-        xor     ah, ah
-        xchg    ax, bx
-        mov     cx, 10
-        mul     cx
-        add     bx, ax
-        jmp     .digit
-.parsed:
+        call    readNumber          ; kilobytes asked for
         mov     cl, 6               ; kilobytes to paragraphs
         shl     bx, cl
         inc     bx                  ; the free block's own MCB
@@ -40,3 +26,5 @@ MIN_KEEP        equ 11h             ; the PSP and this code
 .failed:
         mov     ax, 4C01h
         int     21h
+
+%include "command_tail.inc"

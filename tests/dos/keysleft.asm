@@ -5,8 +5,8 @@
 ; 255 if it did not run.
         cpu     8086
         org     100h
+%include "run_program.inc"
 
-TAIL            equ 81h
 BIOS_DATA       equ 40h
 KEYBOARD_HEAD   equ 1Ah
 KEYBOARD_TAIL   equ 1Ch
@@ -15,44 +15,13 @@ KEYBOARD_END    equ 82h
 KEYS_LEFT       equ 0F0h
 BREAKS_LEFT     equ 0F1h
 
-        mov     sp, stack_top
-        mov     bx, (stack_top - $$ + 100h + 15) / 16
-        mov     ah, 4Ah             ; keep only this program's memory for the child
-        int     21h
-        jc      failed
+        KEEP_OWN_MEMORY
         mov     si, TAIL
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 0Dh
-        je      failed
-        lea     dx, [si - 1]
-.name:  lodsb
-        cmp     al, ' '
-        je      .named
-        cmp     al, 0Dh
-        jne     .name
-.named: mov     byte [si - 1], 0
-
-        mov     [parameters + 4], cs
-        mov     [parameters + 8], cs
-        mov     [parameters + 12], cs
-        push    cs
-        pop     es
-        mov     bx, parameters
-        mov     ax, 4B00h
-        int     21h
-        cli                         ; DOS 2 kept no registers over EXEC
-        mov     ax, cs
-        mov     ss, ax
-        mov     sp, stack_top
+        PROGRAM_FROM_TAIL
+        EXEC_PROGRAM stack_top      ; interrupts stay off while the keys are counted
         mov     ds, ax
-        mov     bl, 0FFh
-        jc      .count
-        mov     ah, 4Dh
-        int     21h
-        mov     bl, al
-.count: mov     ax, BIOS_DATA
+        RETURN_CODE_TO_BL
+        mov     ax, BIOS_DATA
         mov     ds, ax
         xor     cx, cx              ; CL: keys, CH: breaks
         mov     si, [KEYBOARD_HEAD]
@@ -79,9 +48,9 @@ BREAKS_LEFT     equ 0F1h
 failed: mov     ax, 4CFFh
         int     21h
 
-empty_tail:     db      0, 0Dh
-parameters:     dw      0                   ; the environment: a copy of this one
-                dw      empty_tail, 0
-                dw      5Ch, 0, 6Ch, 0      ; this PSP's FCBs
+%include "command_tail.inc"
+
+        EXEC_PARAMETERS
+program:        dw      0
                 times 256 db 0
 stack_top:

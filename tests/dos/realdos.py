@@ -179,6 +179,30 @@ def upper_files(kernel, tools):
     return files, None
 
 
+TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
+
+
+def ready(kernel, tools, upper):
+    """What a case needs before it boots: (kit, upper-memory files or None, None); or, with
+    why printed in one line, (None, None, exit code): skipped for a missing kit or driver,
+    failed for a missing tool."""
+    kit = find_kit(kernel.name)
+    if kit is None:
+        print(missing_kit_line(kernel.name))
+        return None, None, SKIP_RETURN_CODE
+    files = None
+    if upper:
+        files, skip = upper_files(kernel, tools)
+        if skip:
+            print(skip)
+            return None, None, SKIP_RETURN_CODE
+    missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
+    if missing:
+        print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
+        return None, None, 1
+    return kit, files, None
+
+
 def dos_text(text):
     return text.replace("\n", "\r\n").encode("ascii")
 

@@ -15,7 +15,6 @@ as skipped.
 import argparse
 import json
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -52,7 +51,6 @@ MESSAGE_ROW, MESSAGE_COLUMN = 11, 24
 WHITE_ON_BLACK, GREY_ON_BLACK = 0x0F, 0x07
 REFUSAL_SECONDS = 5
 OVERVIEW_ROW = re.compile(r"^\s+([A-P])\.  (.*?)\s*(\d+) bytes$")
-TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 # Host key names and the QEMU keys that type them.
 KEYS = {"Space": "spc", "F1": "f1", "Esc": "esc", "Ctrl+C": "ctrl-c"}
@@ -765,19 +763,9 @@ def main():
         print("FAIL: case %s is not one of %s's" % (args.case, args.kernel))
         return 1
     args.kernel = rd.KERNELS[args.kernel]
-    args.kit = rd.find_kit(args.kernel.name)
-    if args.kit is None:
-        print(rd.missing_kit_line(args.kernel.name))
-        return rd.SKIP_RETURN_CODE
-    if case.upper:
-        args.upper_files, skip = rd.upper_files(args.kernel, args.tools)
-        if skip:
-            print(skip)
-            return rd.SKIP_RETURN_CODE
-    missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
-    if missing:
-        print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
-        return 1
+    args.kit, args.upper_files, stop = rd.ready(args.kernel, args.tools, case.upper)
+    if stop is not None:
+        return stop
     try:
         case.run(args)
     except (Failure, TimeoutError, rd.QmpError) as failure:

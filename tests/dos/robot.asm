@@ -604,26 +604,7 @@ failed:
         mov     ax, 4C01h
         int     21h
 
-skipBlanks:
-        cmp     byte [si], ' '
-        jne     .done
-        inc     si
-        jmp     skipBlanks
-.done:
-        ret
-
-; NUL-terminate the name at SI (ends at a blank or CR).
-terminateName:
-        mov     di, si
-.scan:
-        mov     al, [di]
-        cmp     al, ' '
-        jbe     .end
-        inc     di
-        jmp     .scan
-.end:
-        mov     byte [di], 0
-        ret
+%include "command_tail.inc"
 
 fileName        dw 0
 robotSegment    dw 0

@@ -60,9 +60,8 @@ std::vector<LeftOutReport> leftOutPrograms(const std::vector<BlockReport>& block
             LeftOutReport fresh;
             fresh.psp = block.owner;
             fresh.environment = pspEnvironment(block.owner);
-            ProgramPath path = findProgramPath(fresh.psp, fresh.environment);
-            if (path.verdict == PathVerdict::found) continue;  // a path cut off the table: not left out
-            fresh.reason = path.verdict;
+            // Not listed, so not found: a PSP whose environment holds its path is always a program row.
+            fresh.reason = findProgramPath(fresh.psp, fresh.environment).verdict;
             if (fresh.environment != 0) {
                 fresh.environmentOwner = mcbOfBlock(fresh.environment).owner();
                 fresh.environmentParagraphs = mcbOfBlock(fresh.environment).paragraphs();
