@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/host/pc/image_file.h"
-#include "platform/host/pc/image_format.h"
+#include "platform/host/image/image_file.h"
+#include "platform/host/image/image_format.h"
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/pc/simulated_pc.h"

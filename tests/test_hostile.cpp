@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/fault.h"
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 #include "platform/host/pc/key_names.h"
 #include "run_fixture.h"
 #include "scan/tables.h"

@@ -12,7 +12,7 @@
 #include "command_runner.h"
 #include "platform/host/pc/image_builder.h"
 #include "real_list_of_lists.h"
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
 #include "scan/scan.h"

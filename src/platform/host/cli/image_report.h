@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 #include "scan/program_path.h"
 
 class SimulatedPc;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 
 // One line each, starting "warning: ".
 std::vector<std::string> imageWarnings(const ImageLoad& load);

@@ -4,6 +4,6 @@
 // high that the dump leaves out.
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 
 void addImageLoadFields(nlohmann::ordered_json& image, const ImageLoad& load);

@@ -16,7 +16,7 @@
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/cli/messages.h"
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
 #include "platform/host/terminal/terminal.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/byte_source.h"
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/byte_source.h"
+#include "platform/host/image/image_file.h"
 
 // head: the file's first bytes (at most SimulatedPc::addressLimit, not empty), taken
 // over for a raw dump; file gives them and the rest. Fills image and load's format,

@@ -1,4 +1,4 @@
-#include "platform/host/pc/image_format.h"
+#include "platform/host/image/image_format.h"
 
 #include <elf.h>
 

@@ -1,8 +1,8 @@
-#include "platform/host/pc/image_decoder.h"
+#include "platform/host/image/image_decoder.h"
 
-#include "platform/host/pc/elf_core.h"
-#include "platform/host/pc/gzip_source.h"
-#include "platform/host/pc/image_format.h"
+#include "platform/host/image/elf_core.h"
+#include "platform/host/image/gzip_source.h"
+#include "platform/host/image/image_format.h"
 #include "platform/host/pc/simulated_pc.h"
 
 namespace {

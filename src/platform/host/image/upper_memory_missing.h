@@ -4,7 +4,7 @@
 // image does not hold, so the programs loaded high are not in it.
 #include <optional>
 
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 
 // On the current PC, with its list of lists set: the upper chain at LoL+66h, where the
 // conventional chain ends just below it, followed until a block lies outside the image.

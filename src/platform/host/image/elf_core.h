@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/byte_source.h"
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/byte_source.h"
+#include "platform/host/image/image_file.h"
 
 // More segments than this in the first megabyte: not a PC's core (real dumps have a few).
 constexpr size_t mostSegmentsInImage = 4096;

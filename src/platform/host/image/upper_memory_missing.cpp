@@ -1,4 +1,4 @@
-#include "platform/host/pc/upper_memory_missing.h"
+#include "platform/host/image/upper_memory_missing.h"
 
 #include "platform/host/pc/simulated_pc.h"
 #include "scan/chain_reader.h"

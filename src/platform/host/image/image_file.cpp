@@ -1,4 +1,4 @@
-#include "platform/host/pc/image_file.h"
+#include "platform/host/image/image_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/host/pc/byte_source.h"
-#include "platform/host/pc/image_decoder.h"
+#include "platform/host/image/byte_source.h"
+#include "platform/host/image/image_decoder.h"
 #include "platform/host/pc/simulated_pc.h"
-#include "platform/host/pc/upper_memory_missing.h"
+#include "platform/host/image/upper_memory_missing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/pc/byte_source.h"
+#include "platform/host/image/byte_source.h"
 
 class GzipSource : public ByteSource {
 public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/pc/lol_search.h"
+#include "platform/host/image/lol_search.h"
 #include "platform/host/pc/segment_offset.h"
 
 class SimulatedPc;

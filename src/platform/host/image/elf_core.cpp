@@ -1,4 +1,4 @@
-#include "platform/host/pc/elf_core.h"
+#include "platform/host/image/elf_core.h"
 
 #include <elf.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/pc/lol_search.h"
+#include "platform/host/image/lol_search.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/host/pc/gzip_source.h"
+#include "platform/host/image/gzip_source.h"
 
 #include <algorithm>
 #include <climits>
