@@ -267,8 +267,10 @@ TEST_F(ImageFormats, HostileCoresAndGzipFilesStayHarmless) {
          "truncated ELF core: program header 2's segment (physical 000100h to 10FFEFh) takes bytes " +
              std::to_string(~uint64_t{0}) + " to past 2^64 of the file, which ends before it: so byte " +
              std::to_string(~uint64_t{0}) + " is missing"},
+        // Refused before any header is read: one read each would take an hour on a sparse file.
         {"4 billion program headers (PN_XNUM)", countInSectionHeader(elfCore(raw_, {{0, whole}})),
-         "truncated ELF core: program header "},
+         "not the core of a PC: section header 0 gives 4294967295 program headers, more than the 65536 this program "
+         "reads"},
         {"program headers shorter than Elf64_Phdr", entriesOf(elfCore(raw_, {{0, whole}}), 32),
          "damaged ELF core: program headers of 32 bytes, fewer than the 56 of ELFCLASS64"},
         {"5000 segments in the first megabyte", elfCore(raw_, tiny),

@@ -110,8 +110,9 @@ ChainError explainChainError(ChainEnd end, uint32_t imageBytes) {
 
 }  // namespace
 
-std::string leftOutCode(PathVerdict reason) {
-    switch (reason) {
+std::string leftOutCode(const LeftOutReport& left) {
+    if (left.environmentNotInDump) return "environment-not-in-dump";
+    switch (left.reason) {
     case PathVerdict::noEnvironment: return "no-environment";
     case PathVerdict::notItsOwn: return "environment-not-its-own";
     case PathVerdict::sizeOutOfRange: return "environment-size";
@@ -120,6 +121,10 @@ std::string leftOutCode(PathVerdict reason) {
 }
 
 std::string leftOutReason(const LeftOutReport& left) {
+    if (left.environmentNotInDump) {
+        return "environment in upper memory that this dump does not hold as DOS saw it (mapped by the memory "
+               "manager; see the warning)";
+    }
     switch (left.reason) {
     case PathVerdict::noEnvironment: return "no environment (the word at PSP 2Ch is 0)";
     case PathVerdict::notItsOwn:
@@ -182,6 +187,10 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
     }
     restoreUpperMemoryLink();
     report.leftOut = leftOutPrograms(report.blocks);
+    if (source.load != nullptr && source.load->upperMemoryUnmapped) {
+        uint16_t unmapped = source.load->upperMemoryUnmapped->noMcbAt;
+        for (LeftOutReport& l : report.leftOut) l.environmentNotInDump = l.environment > unmapped;
+    }
     for (int16_t p = 1; p <= programCount; ++p) {
         const ProgramEntry& entry = programTable[p];
         ProgramReport program;

@@ -51,6 +51,9 @@ struct LeftOutReport {
     uint16_t environmentOwner = 0;       // owner word of the environment's MCB
     uint16_t environmentParagraphs = 0;  // size word of the environment's MCB
     std::string mcbName;                 // the 8 bytes at MCB+08h of its own block
+    // The environment lies in upper memory that a physical dump does not hold as DOS saw
+    // it (ImageLoad::upperMemoryUnmapped): what the dump has there says nothing.
+    bool environmentNotInDump = false;
 };
 
 struct ChainError {
@@ -83,8 +86,9 @@ std::string describeListOfLists(const ImageReport& report);
 // The other candidates whose chain reaches its last block (the chosen one left out).
 std::vector<size_t> otherSoundCandidates(const ImageLoad& load);
 
-// "no-path", "no-environment", "environment-not-its-own", "environment-size".
-std::string leftOutCode(PathVerdict reason);
+// "no-path", "no-environment", "environment-not-its-own", "environment-size",
+// "environment-not-in-dump".
+std::string leftOutCode(const LeftOutReport& left);
 // Why, in words: "no environment (the word at PSP 2Ch is 0)" and the like.
 std::string leftOutReason(const LeftOutReport& left);
 // The MCB name field as DOS 4 and later write it: the bytes up to its first 00h when all

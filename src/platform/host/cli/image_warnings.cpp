@@ -46,6 +46,14 @@ std::string upperMemoryMissingText(const UpperMemoryMissing& missing) {
            std::to_string(uint32_t{missing.mcbOutside} * paragraphBytes) + ") lies outside the image";
 }
 
+std::string upperMemoryUnmappedText(const UpperMemoryUnmapped& unmapped) {
+    return "upper memory from segment " + hex4(unmapped.noMcbAt) +
+           "h on is mapped by the machine's memory manager (EMM386, JEMM) and this dump holds physical memory: the "
+           "list of lists names an upper memory chain at " + hex4(unmapped.firstUpperMcb) + "h, and its block at " +
+           hex4(unmapped.noMcbAt) + "h holds no MCB here, so programs loaded high are not in the dump; take a dump of "
+           "the CPU's view with QEMU's memsave 0 0x110000 \"dump.bin\" (or an ELF core)";
+}
+
 std::vector<std::string> imageWarnings(const ImageLoad& load) {
     std::vector<std::string> warnings;
     std::vector<AbsentRange> holes = load.format == ImageFormat::raw ? std::vector<AbsentRange>{} : holesWorthSaying(load);
@@ -54,6 +62,8 @@ std::vector<std::string> imageWarnings(const ImageLoad& load) {
         for (size_t i = 0; i < holes.size(); ++i) text += (i > 0 ? ", " : "") + linearRangeText(holes[i].linear, holes[i].bytes);
         warnings.push_back(text + "; " + (holes.size() == 1 ? "those addresses read" : "they read") + " as FFh");
     }
+    if (!load.pagingNotRead.empty()) warnings.push_back("warning: " + load.pagingNotRead);
     if (load.upperMemoryMissing) warnings.push_back("warning: " + upperMemoryMissingText(*load.upperMemoryMissing));
+    if (load.upperMemoryUnmapped) warnings.push_back("warning: " + upperMemoryUnmappedText(*load.upperMemoryUnmapped));
     return warnings;
 }

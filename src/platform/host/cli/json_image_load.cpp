@@ -12,9 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string linearHex(uint32_t linear) {
+std::string linearHex(uint32_t linear, int digits = 6) {
     char text[16];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(linear));
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(linear));
     return text;
 }
 
@@ -38,11 +38,22 @@ void addImageLoadFields(Json& image, const ImageLoad& load) {
     image["absent"] = absent;
     if (!load.upperMemoryMissing) {
         image["upperMemoryMissing"] = nullptr;
-        return;
+    } else {
+        const UpperMemoryMissing& m = *load.upperMemoryMissing;
+        image["upperMemoryMissing"] = Json{{"firstUpperMcb", hex4(m.firstUpperMcb)},
+                                           {"mcbOutside", hex4(m.mcbOutside)},
+                                           {"byte", uint32_t{m.mcbOutside} * paragraphBytes},
+                                           {"reason", upperMemoryMissingText(m)}};
     }
-    const UpperMemoryMissing& m = *load.upperMemoryMissing;
-    image["upperMemoryMissing"] = Json{{"firstUpperMcb", hex4(m.firstUpperMcb)},
-                                       {"mcbOutside", hex4(m.mcbOutside)},
-                                       {"byte", uint32_t{m.mcbOutside} * paragraphBytes},
-                                       {"reason", upperMemoryMissingText(m)}};
+    image["view"] = imageViewName(load.view);
+    image["cr3"] = load.cr3 ? Json(linearHex(*load.cr3, 8)) : Json(nullptr);
+    image["pagingNotRead"] = load.pagingNotRead.empty() ? Json(nullptr) : Json(load.pagingNotRead);
+    if (!load.upperMemoryUnmapped) {
+        image["upperMemoryUnmapped"] = nullptr;
+    } else {
+        const UpperMemoryUnmapped& u = *load.upperMemoryUnmapped;
+        image["upperMemoryUnmapped"] = Json{{"firstUpperMcb", hex4(u.firstUpperMcb)},
+                                            {"noMcbAt", hex4(u.noMcbAt)},
+                                            {"reason", upperMemoryUnmappedText(u)}};
+    }
 }

@@ -85,7 +85,7 @@ Json leftOutOf(const LeftOutReport& l) {
     return Json{{"psp", hex4(l.psp)},
                 {"environment", hex4(l.environment)},
                 {"size", l.sizeBytes},
-                {"reason", leftOutCode(l.reason)},
+                {"reason", leftOutCode(l)},
                 {"why", leftOutReason(l)},
                 {"mcbName", Json{{"text", mcbNameText(l.mcbName)}, {"hex", hexOf(l.mcbName)}}}};
 }

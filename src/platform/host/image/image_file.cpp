@@ -215,6 +215,11 @@ const char* imageFormatName(ImageFormat format) {
     return names[static_cast<int>(format)];
 }
 
+const char* imageViewName(ImageView view) {
+    static constexpr const char* names[] = {"unknown", "physical", "linear", "translated"};
+    return names[static_cast<int>(view)];
+}
+
 bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& lol, SimulatedPc& pc,
                    std::string& error, ImageLoad& load) {
     bool pipe = false;
@@ -259,7 +264,7 @@ bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& 
         SegmentOffset found = load.candidates[*load.chosen].address;
         pc.setListOfLists(found.segment, found.offset);
     }
-    if (onPc) load.upperMemoryMissing = findUpperMemoryMissing(load);
+    if (onPc) findWhatUpperMemoryLacks(load);
     return true;
 }
 

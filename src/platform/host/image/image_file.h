@@ -21,6 +21,12 @@ constexpr uint32_t conventionalMemoryBytes = 0xA0000;  // 640 KB
 
 enum class ImageFormat { raw, elf32Core, elf64Core };
 
+// Which addresses the image's bytes are by: the CPU's linear ones (a core written with
+// paging, QEMU's memsave), physical ones translated through the page tables at CR3, or
+// physical ones as they are (a core of a machine that did not page). A raw file does not
+// say: pmemsave writes physical memory, memsave the CPU's view.
+enum class ImageView { unknown, physical, linear, translated };
+
 // Where a stretch of the image came from: offset in the file (in the decompressed data
 // for a gzip file) and, for an ELF core, the index of its program header.
 struct ImagePiece {
@@ -43,6 +49,14 @@ struct UpperMemoryMissing {
     uint16_t mcbOutside = 0;     // the first MCB of that chain outside the image
 };
 
+// A raw or physical dump of a machine whose memory manager maps upper memory by paging:
+// the upper chain that the list of lists names reaches a block the image holds, where
+// there is no MCB.
+struct UpperMemoryUnmapped {
+    uint16_t firstUpperMcb = 0;  // the word at LoL+66h
+    uint16_t noMcbAt = 0;        // the first block of that chain that holds no MCB
+};
+
 // What loading an image found out, for the reports.
 struct ImageLoad {
     uint32_t bytes = 0;      // the image's size, at most SimulatedPc::addressLimit
@@ -51,6 +65,10 @@ struct ImageLoad {
     std::vector<ImagePiece> pieces;   // in order of address
     std::vector<AbsentRange> absent;  // holes between an ELF core's segments, and past the last
     std::optional<UpperMemoryMissing> upperMemoryMissing;
+    ImageView view = ImageView::unknown;
+    std::optional<uint32_t> cr3;     // the page directory a translated image was read through
+    std::string pagingNotRead;       // why a core of a paging CPU was read physically, or empty
+    std::optional<UpperMemoryUnmapped> upperMemoryUnmapped;
     bool lolGiven = false;   // --lol: no search was made
     std::vector<ListOfListsCandidate> candidates;
     std::optional<size_t> chosen;  // index into candidates
@@ -72,6 +90,8 @@ bool loadImageFile(const std::string& path, const std::optional<SegmentOffset>& 
 bool imageHolds(const ImageLoad& load, uint32_t linear);
 
 const char* imageFormatName(ImageFormat format);
+// "unknown", "physical", "linear", "translated".
+const char* imageViewName(ImageView view);
 
 // The chosen candidate's address (see lol_search.h); nullopt when there is none.
 std::optional<SegmentOffset> findListOfLists(const std::vector<uint8_t>& image);

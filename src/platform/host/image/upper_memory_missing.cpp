@@ -11,21 +11,32 @@ bool holdsMcb(const ImageLoad& load, uint16_t segment) {
     return imageHolds(load, linear) && imageHolds(load, linear + paragraphBytes - 1);
 }
 
+bool cpuView(ImageView view) { return view == ImageView::linear || view == ImageView::translated; }
+
 }  // namespace
 
-std::optional<UpperMemoryMissing> findUpperMemoryMissing(const ImageLoad& load) {
+void findWhatUpperMemoryLacks(ImageLoad& load) {
+    load.upperMemoryMissing.reset();
+    load.upperMemoryUnmapped.reset();
     SimulatedPc& pc = SimulatedPc::current();
     uint16_t upper = readMemoryWord(pc.lolSegment(), static_cast<uint16_t>(pc.lolOffset() + lolFirstUpperMcbOffset));
-    if (upper == noUpperMemory) return std::nullopt;
+    if (upper == noUpperMemory) return;
     ChainCursor last = firstChainBlock();
-    if (!followToLastBlock(last) || last.nextSegment() != upper) return std::nullopt;
+    if (!followToLastBlock(last) || last.nextSegment() != upper) return;
     // The chain goes upwards (followToLastBlock's rule), so this ends within 65535 steps.
     for (ChainCursor block(upper);;) {
-        if (!holdsMcb(load, block.segment())) return UpperMemoryMissing{upper, block.segment()};
+        if (!holdsMcb(load, block.segment())) {
+            load.upperMemoryMissing = UpperMemoryMissing{upper, block.segment()};
+            return;
+        }
         uint8_t signature = block.signature();
-        if (signature != moreBlocksSignature) return std::nullopt;  // its end, or no MCB
+        if (signature == lastBlockSignature) return;
+        if (signature != moreBlocksSignature) {
+            if (!cpuView(load.view)) load.upperMemoryUnmapped = UpperMemoryUnmapped{upper, block.segment()};
+            return;
+        }
         uint16_t here = block.segment();
         block.next();
-        if (block.segment() <= here) return std::nullopt;
+        if (block.segment() <= here) return;
     }
 }
