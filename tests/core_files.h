@@ -6,6 +6,7 @@
 #include <elf.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -18,12 +19,16 @@ struct CoreSegment {
     // What the program header says instead, for damaged and hostile files.
     std::optional<uint64_t> claimedOffset = std::nullopt;
     std::optional<uint64_t> claimedFileBytes = std::nullopt;
+    // p_vaddr when it differs from p_paddr, as in a core written with paging.
+    std::optional<uint64_t> linear = std::nullopt;
 };
 
 struct CoreOptions {
     unsigned char elfClass = ELFCLASS64;
     uint16_t type = ET_CORE;
     unsigned char byteOrder = ELFDATA2LSB;
+    // The PT_NOTE segment's bytes; by default a stand-in of noteBytes zeros.
+    std::optional<std::vector<uint8_t>> notes = std::nullopt;
 };
 
 namespace core_files {
@@ -48,10 +53,11 @@ std::vector<uint8_t> build(const std::vector<uint8_t>& image, const std::vector<
 
     std::vector<Phdr> table(segments.size() + 1);
     uint64_t at = sizeof(Ehdr) + table.size() * sizeof(Phdr);
+    std::vector<uint8_t> notes = options.notes.value_or(std::vector<uint8_t>(noteBytes, 0));
     table[0].p_type = PT_NOTE;
     table[0].p_offset = at;
-    table[0].p_filesz = table[0].p_memsz = noteBytes;
-    at += noteBytes;
+    table[0].p_filesz = table[0].p_memsz = notes.size();
+    at += notes.size();
     // The segments' bytes lie in the file in the reverse order of the table.
     std::vector<uint64_t> offsets(segments.size());
     for (size_t i = segments.size(); i-- > 0;) {
@@ -64,6 +70,7 @@ std::vector<uint8_t> build(const std::vector<uint8_t>& image, const std::vector<
         Phdr& p = table[i + 1];
         p.p_type = PT_LOAD;
         p.p_paddr = p.p_vaddr = s.physical;
+        if (s.linear) p.p_vaddr = *s.linear;
         p.p_offset = s.claimedOffset.value_or(offsets[i]);
         p.p_filesz = s.claimedFileBytes.value_or(s.bytes);
         p.p_memsz = s.bytes;
@@ -74,6 +81,7 @@ std::vector<uint8_t> build(const std::vector<uint8_t>& image, const std::vector<
     }
     std::memcpy(file.data(), &header, sizeof header);
     std::memcpy(file.data() + sizeof(Ehdr), table.data(), table.size() * sizeof(Phdr));
+    std::copy(notes.begin(), notes.end(), file.begin() + static_cast<long>(table[0].p_offset));
     return file;
 }
 
@@ -85,6 +93,28 @@ inline std::vector<uint8_t> elfCore(const std::vector<uint8_t>& image, const std
                                     const CoreOptions& options = {}) {
     return options.elfClass == ELFCLASS32 ? core_files::build<Elf32_Ehdr, Elf32_Phdr>(image, segments, options)
                                           : core_files::build<Elf64_Ehdr, Elf64_Phdr>(image, segments, options);
+}
+
+// QEMU's note of one CPU's state (name "QEMU", QEMUCPUState) with the control registers
+// given and every other register 0.
+inline std::vector<uint8_t> qemuCpuNote(uint64_t cr0, uint64_t cr3, uint64_t cr4) {
+    constexpr size_t crAt = 4 + 4 + 18 * 8 + 10 * 24;  // version, size, registers, segments
+    constexpr size_t stateBytes = crAt + 5 * 8 + 8;     // cr[5], kernel_gs_base
+    std::vector<uint8_t> state(stateBytes, 0);
+    auto put = [&state](size_t at, uint64_t value) {
+        for (int i = 0; i < 8; ++i) state[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(0, 1 | uint64_t{stateBytes} << 32);  // version 1, size
+    put(crAt, cr0);
+    put(crAt + 3 * 8, cr3);
+    put(crAt + 4 * 8, cr4);
+    Elf64_Nhdr header{5, static_cast<Elf64_Word>(stateBytes), 0};
+    std::vector<uint8_t> note(sizeof header);
+    std::memcpy(note.data(), &header, sizeof header);
+    const char name[8] = "QEMU";
+    note.insert(note.end(), name, name + sizeof name);
+    note.insert(note.end(), state.begin(), state.end());
+    return note;
 }
 
 // A gzip file (one member) holding bytes.

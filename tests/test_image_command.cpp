@@ -15,6 +15,7 @@
 
 #include "command_runner.h"
 #include "platform/host/pc/image_builder.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "real_list_of_lists.h"
 
 namespace {
@@ -148,6 +149,24 @@ TEST_F(ImageCommand, TheListOfListsUsedIsNamedAndADecoyIsNotTaken) {
                               "\"address\": \"007C:001E\""}) {
         EXPECT_NE(json.out.find(field), std::string::npos) << field;
     }
+}
+
+// DOSBox's MEMDUMPBIN 0:0 110000 with A20 off: bytes 100000h on mirror 0 to FFFFh, so the
+// NUL header is there a second time; that is the same list, not a second candidate. A real
+// second list in the HMA (bytes that differ from those 1 MB lower) still counts.
+TEST_F(ImageCommand, TheHmaMirrorOfLowMemoryIsNotASecondListOfLists) {
+    std::vector<uint8_t> image = realWithDecoy().image();
+    image.resize(SimulatedPc::addressLimit, 0);
+    std::copy(image.begin(), image.begin() + (SimulatedPc::addressLimit - 0x100000), image.begin() + 0x100000);
+    std::string mirrored = dir_.write("mirror.bin", image);
+    Outcome listed = run("--list --image " + mirrored);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "slingerpotvast: '" + mirrored +
+                              "': warning: 2 lists of lists lead to a sound chain; using 0116:0026 (--lol chooses "
+                              "another)\n");  // the decoy's, as without the mirror; not 3
+    image[0x10FFEE] ^= 0xFF;  // no longer a mirror: the copy of the list in the HMA is a candidate
+    Outcome apart = run("--list --image " + dir_.write("apart.bin", image));
+    EXPECT_NE(apart.err.find("warning: 4 lists of lists lead to a sound chain"), std::string::npos) << apart.err;
 }
 
 TEST_F(ImageCommand, AShortDumpIsWarnedOnceAndItsEndNamed) {

@@ -3,9 +3,11 @@
 // the raw dump of the same memory; the formats that cannot be read, truncated files and
 // hostile ones each end with one line that names what is wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,42 @@ TEST_F(ImageFormats, HostileCoresAndGzipFilesStayHarmless) {
             EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
         }
     }
+}
+
+// What used to run for an hour or for ever: a sparse file whose count of program headers
+// (PN_XNUM) is 4 billion, and a pipe whose one segment lies 2^62 bytes in, zeros behind.
+TEST_F(ImageFormats, HugeCoresAreRefusedAtOnce) {
+    constexpr off_t sparseBytes = off_t{240} << 30;
+    std::vector<uint8_t> core = elfCore(raw_, {{0, whole}});
+    Elf64_Ehdr header;
+    std::memcpy(&header, core.data(), sizeof header);
+    header.e_phnum = PN_XNUM;
+    header.e_shoff = static_cast<Elf64_Off>(sparseBytes) - sizeof(Elf64_Shdr);
+    header.e_shnum = 1;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    std::vector<uint8_t> head(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + sizeof header);
+    std::string sparse = write("sparse.elf", head);
+    Elf64_Shdr section{};
+    section.sh_info = 0xFFFFFFFF;
+    ASSERT_EQ(::truncate(sparse.c_str(), sparseBytes), 0);
+    {
+        std::fstream f(sparse, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(header.e_shoff));
+        f.write(reinterpret_cast<const char*>(&section), sizeof section);
+    }
+    Outcome o = dir_.shell("timeout 60 $SLINGER --list --image " + sparse);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, said(sparse, "not the core of a PC: section header 0 gives 4294967295 program headers, more "
+                                  "than the 65536 this program reads"));
+    ::unlink(sparse.c_str());
+
+    constexpr uint64_t farIn = uint64_t{1} << 62;
+    std::string far = write("far.elf", elfCore(raw_, {{0, whole, farIn}}));
+    Outcome piped = dir_.shell("(cat " + far + "; cat /dev/zero) | timeout 60 $SLINGER --list --image -");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "slingerpotvast: standard input: the image needs bytes from byte " + std::to_string(farIn) +
+                             " of the pipe on, further than the 1024 MiB this program reads from a pipe; save it into "
+                             "a file first\n");
 }
 
 // A gzip stream that never ends: the image is its first 1 MB + 64 KB, and the program stops

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// How far into a stream that cannot go back (a pipe, a decompressor) a read may reach:
+// what lies further is not a PC's dump, and reading on to it could take forever.
+constexpr uint64_t farthestStreamByte = uint64_t{1} << 30;  // 1 GiB
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

@@ -493,6 +493,13 @@ bool readElfCore(ByteSource& source, const std::vector<uint8_t>& head, std::vect
             load.pagingNotRead = pagingModeNotRead;
         } else {
             if (!translateImage(source, loads, *registers, image, pieces, error)) return false;
+            if (pieces.empty()) {
+                char cr3[16];
+                std::snprintf(cr3, sizeof cr3, "%08llX", static_cast<unsigned long long>(registers->cr3));
+                error = std::string("the page tables at CR3 ") + cr3 +
+                        "h map none of the first megabyte to memory the core holds";
+                return false;
+            }
             load.view = ImageView::translated;
             load.cr3 = static_cast<uint32_t>(registers->cr3);
         }

@@ -164,6 +164,12 @@ private:
                     ", which a pipe cannot give; save it into a file first";
             return false;
         }
+        if (count > farthestStreamByte || offset > farthestStreamByte - count) {
+            error = "the image needs bytes from byte " + std::to_string(offset) + " of the pipe on, further than the " +
+                    std::to_string(farthestStreamByte >> 20) + " MiB this program reads from a pipe; save it into a "
+                    "file first";
+            return false;
+        }
         uint8_t skipped[64 * 1024];
         while (position_ < offset && !ended_) {
             size_t n = 0;

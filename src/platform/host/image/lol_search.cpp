@@ -1,5 +1,6 @@
 #include "platform/host/image/lol_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/pc/simulated_pc.h"
@@ -88,6 +89,14 @@ SegmentOffset addressFor(uint32_t lol, DosLayout layout) {
     return listOfListsAt(lol);
 }
 
+constexpr uint32_t highMemoryLinear = 0x100000;  // FFFF:0010, the HMA's first byte
+
+bool hmaMirrorsLowMemory(const std::vector<uint8_t>& image) {
+    if (image.size() <= highMemoryLinear) return false;
+    size_t bytes = image.size() - highMemoryLinear;
+    return std::memcmp(image.data() + highMemoryLinear, image.data(), bytes) == 0;
+}
+
 bool isNulHeader(const ImageReader& r, uint32_t header) {
     return (r.word(header + nulAttributeOffset) & characterDeviceBit) != 0 && r.named(header, nulName);
 }
@@ -133,6 +142,9 @@ std::vector<ListOfListsCandidate> listOfListsCandidates(SimulatedPc& holding) {
     uint16_t givenOffset = holding.lolOffset();
     const uint8_t* names = image.data() + nulNameOffset;
     size_t headers = image.size() - nulNameOffset - nulNameLength + 1;
+    // With A20 off (DOSBox's dumps) the HMA's bytes are those 1 MB lower: a NUL header
+    // found there again is the same list, not a second one.
+    if (hmaMirrorsLowMemory(image)) headers = std::min(headers, size_t{highMemoryLinear} - nulNameOffset);
     // memchr for the name's first byte keeps the search at the speed of memory.
     for (size_t i = 0; i < headers; ++i) {
         const void* hit = std::memchr(names + i, nulName[0], headers - i);
