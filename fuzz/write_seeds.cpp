@@ -5,6 +5,7 @@
 //   console        operation sequences that reach the fit check, wrap, scroll and codes
 // Run from the build tree: write_fuzz_seeds <source>/fuzz
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -138,6 +139,30 @@ void writeImages(const std::string& dir) {
     write(dir + "/image/elf32-hole", elfCore(dos5, {{0x400, size - 0x400}, {0, 0x100}}, {ELFCLASS32}));
     write(dir + "/image/gzip-raw", gzipOf(dos5));
     write(dir + "/image/gzip-elf64", gzipOf(core64));
+    // A core of a paging CPU (QEMU's CPU note): directory at 3000h, its table at 4000h
+    // mapping the first pages one to one; the same with PAE, and with a 4 MB page.
+    Bytes physical = dos5;
+    physical.resize(0x5000, 0);
+    auto put = [&physical](uint32_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) physical[at + static_cast<uint32_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    constexpr uint32_t present = 0x7;
+    put(0x3000, 0x4000 | present);
+    for (uint32_t page = 0; page < 3; ++page) put(0x4000 + page * 4, page * 0x1000 | present);
+    constexpr uint64_t pagingOn = 0x80000011;
+    uint32_t physicalSize = static_cast<uint32_t>(physical.size());
+    for (const auto& [name, cr4] : {std::pair<const char*, uint64_t>{"paged-4k", 0}, {"paged-pae", 0x20}}) {
+        CoreOptions options;
+        options.notes = qemuCpuNote(pagingOn, 0x3000, cr4);
+        write(dir + "/image/" + name, elfCore(physical, {{0, physicalSize}}, options));
+    }
+    put(0x3000, 0x83);  // a 4 MB page at physical 0
+    CoreOptions large;
+    large.notes = qemuCpuNote(pagingOn, 0x3000, 0x10);
+    write(dir + "/image/paged-4m", elfCore(physical, {{0, physicalSize}}, large));
+    // Written with paging: placed by p_vaddr.
+    write(dir + "/image/elf64-by-vaddr", elfCore(dos5, {{half, size - half, std::nullopt, std::nullopt, half},
+                                                        {0, half, std::nullopt, std::nullopt, 0x1000000}}));
     Bytes kdump(64, 0);
     std::copy_n("KDUMP   ", 8, kdump.begin());
     write(dir + "/image/kdump", kdump);
