@@ -173,8 +173,9 @@ def upper_files(kernel, tools):
         files[name] = found
     pamrw = Path(tools) / PAMRW if tools else None
     if pamrw is None or not pamrw.is_file():
-        return None, ("skipped: %s not built: the build assembles it from %s, beside the checkout, "
-                      "when that is there" % (PAMRW, PAMRW_SOURCE))
+        return None, ("skipped: %s not built: the build assembles it from %s, beside the checkout "
+                      "(or its main checkout), or from the folder cmake's SLINGER_REALDOS_TOOLS names"
+                      % (PAMRW, PAMRW_SOURCE))
     files[PAMRW] = pamrw
     return files, None
 
