@@ -22,9 +22,9 @@ it: under a 386 memory manager (JEMMEX, JEMM386) DOS runs in V86 mode and its up
 memory is RAM the page tables map there, which physical memory (pmemsave) does not hold
 at those addresses. Without paging both views are the same bytes.
 """
-import re
 import json
 import os
+import re
 import shutil
 import socket
 import struct
@@ -72,13 +72,13 @@ NO_CONFIG_PAUSE = 0xFF
 SHELL_LINE = "SHELL=A:\\COMMAND.COM A:\\ /E:512 /P"
 PLAIN_LINES = "FILES=20\nBUFFERS=10\n"
 # HimemX 3.35 and UMBM, for upper memory only: from the kernel's kit, else FreeDOS's.
-UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")
+XMS_DRIVER = "HIMEMX.EXE"
+UPPER_DRIVERS = (XMS_DRIVER, "UMBM.EXE")
 PAMRW = "PAMRW.SYS"                             # ours: the build's tools folder
 PAMRW_SOURCE = "../shared/realdos/tools/pamrw.asm"
 
 # Kits that hold no kernel, and the files each must have.
 TOOL_KITS = {"jemm": ("JEMMEX.EXE", "JEMM386.EXE")}
-XMS_DRIVER = "HIMEMX.EXE"
 
 
 @dataclass(frozen=True)
