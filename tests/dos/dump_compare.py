@@ -1,4 +1,4 @@
-"""Two dumps of conventional memory (DUMPMEM.COM, or QEMU's pmemsave), compared
+"""Two dumps of conventional memory (DUMPMEM.COM, or QEMU's memsave), compared
 around one program run: the chain of memory control blocks and every byte of
 the blocks of programs that stayed must be as they were."""
 import struct

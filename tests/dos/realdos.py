@@ -14,11 +14,17 @@ Each kernel comes from a kit built on this machine (../shared/realdos/README.md 
 never from the checkout: $SLINGER_KITS/NAME/bin/, else ~/.cache/slinger-kits/NAME/bin/.
 The floppy is built with mtools from the kit's files and the given ones, and booted
 with snapshot=on, so parallel runs share nothing and DOS's writes vanish. Screens
-come from pmemsave of the text page and the BIOS data area, in the shape of the
-DOSBox harness's Snapshot, so the same checks serve both.
+come from the text page and the BIOS data area, in the shape of the DOSBox harness's
+Snapshot, so the same checks serve both.
+
+Memory is read as the CPU sees it (QMP memsave, linear addresses), as SLINGER.COM reads
+it: under a 386 memory manager (JEMMEX, JEMM386) DOS runs in V86 mode and its upper
+memory is RAM the page tables map there, which physical memory (pmemsave) does not hold
+at those addresses. Without paging both views are the same bytes.
 """
 import json
 import os
+import re
 import shutil
 import socket
 import struct
@@ -54,6 +60,7 @@ UNBUFFERED_KEYS = {"ctrl-pause"}  # the BIOS flushes its buffer for Ctrl+Break
 POLL_SECONDS = 0.02
 SETTLE_SECONDS = 0.08
 DEFAULT_TIMEOUT = 30
+CONTROL_REGISTER = re.compile(r"\b(CR[0-4])=([0-9a-fA-F]+)")
 
 # The FreeDOS kernel's configuration area: "CONFIG" at offset 2, then a size word; the
 # byte SkipConfigSeconds (how long it waits for F5/F8) follows two other bytes.
@@ -65,9 +72,13 @@ NO_CONFIG_PAUSE = 0xFF
 SHELL_LINE = "SHELL=A:\\COMMAND.COM A:\\ /E:512 /P"
 PLAIN_LINES = "FILES=20\nBUFFERS=10\n"
 # HimemX 3.35 and UMBM, for upper memory only: from the kernel's kit, else FreeDOS's.
-UPPER_DRIVERS = ("HIMEMX.EXE", "UMBM.EXE")
+XMS_DRIVER = "HIMEMX.EXE"
+UPPER_DRIVERS = (XMS_DRIVER, "UMBM.EXE")
 PAMRW = "PAMRW.SYS"                             # ours: the build's tools folder
 PAMRW_SOURCE = "../shared/realdos/tools/pamrw.asm"
+
+# Kits that hold no kernel, and the files each must have.
+TOOL_KITS = {"jemm": ("JEMMEX.EXE", "JEMM386.EXE")}
 
 
 @dataclass(frozen=True)
@@ -95,9 +106,11 @@ class Kernel:
     def has_upper_memory(self):
         return bool(self.upper_config)
 
-    def config(self, upper=False, before_shell=""):
-        """CONFIG.SYS for the plain set-up, or with upper memory; before_shell: lines to add."""
-        drivers = self.upper_config if upper else ""
+    def config(self, upper=False, before_shell="", drivers=None):
+        """CONFIG.SYS for the plain set-up, or with upper memory; before_shell: lines to add;
+        drivers: the lines that load the memory drivers, in place of upper memory's."""
+        if drivers is None:
+            drivers = self.upper_config if upper else ""
         return self.config_head + drivers + PLAIN_LINES + before_shell + self.shell_line + "\n"
 
 
@@ -118,7 +131,8 @@ KERNELS = {kernel.name: kernel for kernel in (
            shell_line=SHELL_LINE, config_head="SWITCHES=/F\n", autoexec_head="",
            upper_config="DEVICE=A:\\HIMEMX.EXE\nDEVICE=A:\\PAMRW.SYS\nDEVICE=A:\\UMBM.EXE /I=CC00-E7FF\n"
                         "DOS=HIGH,UMB\n",
-           list_of_lists=("0C0B:0026", "01B1:0026"), lines_before_prompt=1),
+           # DOS low; high with HimemX; high with JEMMEX, which takes less low memory.
+           list_of_lists=("0C0B:0026", "01B1:0026", "0124:0026"), lines_before_prompt=1),
     # No upper memory, no AX=5802h; the prompt is A> unless set.
     Kernel("msdos", "MS-DOS 4.00",
            system_files=(("IO.SYS", "IO.SYS"), ("MSDOS.SYS", "MSDOS.SYS")), boot_sector="MSBOOT.BIN",
@@ -137,9 +151,14 @@ def kit_folders(name):
     return folders
 
 
+def kit_files(name):
+    """What kit NAME must hold: a kernel's files, or a tool kit's."""
+    return KERNELS[name].kit_files if name in KERNELS else TOOL_KITS[name]
+
+
 def find_kit(name, files=None):
-    """The bin/ folder of kit NAME holding all its files (the kernel's list by default), or None."""
-    wanted = files if files is not None else KERNELS[name].kit_files
+    """The bin/ folder of kit NAME holding all its files (the kit's own list by default), or None."""
+    wanted = files if files is not None else kit_files(name)
     for folder in kit_folders(name):
         if all((folder / f).is_file() for f in wanted):
             return folder
@@ -148,7 +167,7 @@ def find_kit(name, files=None):
 
 def missing_kit_line(name, files=None, why=""):
     """One line: which kit is missing, where it was looked for, how to get it."""
-    wanted = files if files is not None else KERNELS[name].kit_files
+    wanted = files if files is not None else kit_files(name)
     where = " or ".join(str(f) for f in kit_folders(name))
     return ("skipped: kit %s missing (%s%s in %s); build it as %s describes, or set %s to a folder "
             "with %s/bin/ holding your own" % (name, ", ".join(wanted), why, where, KIT_GUIDE, KITS_VARIABLE, name))
@@ -173,29 +192,75 @@ def upper_files(kernel, tools):
         files[name] = found
     pamrw = Path(tools) / PAMRW if tools else None
     if pamrw is None or not pamrw.is_file():
-        return None, ("skipped: %s not built: the build assembles it from %s, beside the checkout, "
-                      "when that is there" % (PAMRW, PAMRW_SOURCE))
+        return None, ("skipped: %s not built: the build assembles it from %s, beside the checkout "
+                      "(or its main checkout), or from the folder cmake's SLINGER_REALDOS_TOOLS names"
+                      % (PAMRW, PAMRW_SOURCE))
     files[PAMRW] = pamrw
+    return files, None
+
+
+@dataclass(frozen=True)
+class MemoryManager:
+    """A 386 memory manager that runs DOS in V86 mode with paging on: its drivers in the
+    order they load (DOS name, the kit it comes from or None for HimemX's kits, arguments),
+    and whether it gives EMS (a page frame, the device EMMXXXX0)."""
+    title: str
+    drivers: tuple
+    ems: bool
+
+    def config(self, kernel):
+        """CONFIG.SYS: the drivers, then DOS=HIGH,UMB where the kernel has upper memory
+        (EDR-DOS hangs with DOS=UMB before the UMB provider; MS-DOS 4.00 knows no DOS=)."""
+        lines = "".join("DEVICE=A:\\%s%s\n" % (name, arguments) for name, _, arguments in self.drivers)
+        if kernel.has_upper_memory:
+            lines += "DOS=HIGH,UMB\n"
+        return kernel.config(drivers=lines)
+
+
+MEMORY_MANAGERS = {
+    # As FreeDOS installs it: XMS, EMS and UMBs from one driver.
+    "jemmex": MemoryManager("JEMMEX", (("JEMMEX.EXE", "jemm", ""),), ems=True),
+    "jemm386": MemoryManager("HimemX and JEMM386", ((XMS_DRIVER, None, ""), ("JEMM386.EXE", "jemm", "")),
+                             ems=True),
+    "jemm386-noems": MemoryManager("HimemX and JEMM386 NOEMS",
+                                   ((XMS_DRIVER, None, ""), ("JEMM386.EXE", "jemm", " NOEMS")), ems=False),
+}
+
+
+def manager_files(kernel, manager):
+    """{DOS name: host path} of a memory manager's drivers, or (None, a skip line) when one is missing."""
+    files = {}
+    for name, kit_name, _ in manager.drivers:
+        if kit_name is None:
+            found, kit_name = find_driver(kernel, name), "freedos"
+        else:
+            folder = find_kit(kit_name, (name,))
+            found = folder / name if folder else None
+        if found is None:
+            return None, missing_kit_line(kit_name, (name,), " for %s on %s" % (manager.title, kernel.title))
+        files[name] = found
     return files, None
 
 
 TOOLS_NEEDED = ("qemu-system-i386", "mformat", "mcopy")
 
 
-def ready(kernel, tools, upper):
-    """What a case needs before it boots: (kit, upper-memory files or None, None); or, with
-    why printed in one line, (None, None, exit code): skipped for a missing kit or driver,
-    failed for a missing tool."""
+def ready(kernel, tools, upper, manager=None):
+    """What a case needs before it boots: (kit, the drivers' files for upper memory or the
+    memory manager, or None; None); or, with why printed in one line, (None, None, exit
+    code): skipped for a missing kit or driver, failed for a missing tool."""
     kit = find_kit(kernel.name)
     if kit is None:
         print(missing_kit_line(kernel.name))
         return None, None, SKIP_RETURN_CODE
-    files = None
-    if upper:
+    files, skip = None, None
+    if manager:
+        files, skip = manager_files(kernel, manager)
+    elif upper:
         files, skip = upper_files(kernel, tools)
-        if skip:
-            print(skip)
-            return None, None, SKIP_RETURN_CODE
+    if skip:
+        print(skip)
+        return None, None, SKIP_RETURN_CODE
     missing = [tool for tool in TOOLS_NEEDED if not shutil.which(tool)]
     if missing:
         print("FAIL: %s not installed (scripts/packages.sh installs them)" % ", ".join(missing))
@@ -395,20 +460,29 @@ class Machine:
 
     # ---- memory ----
     def read(self, address, size):
-        """size bytes of guest physical memory from address."""
+        """size bytes of memory from linear address, as the CPU sees it."""
         target = self.folder / "mem.bin"
-        self.qmp.command("pmemsave", val=address, size=size, filename=str(target))
+        self._memsave(address, size, target)
         data = target.read_bytes()
         if len(data) != size:
-            raise QmpError("pmemsave gave %d bytes of %d" % (len(data), size))
+            raise QmpError("memsave gave %d bytes of %d" % (len(data), size))
         return data
+
+    def _memsave(self, address, size, path):
+        # Through the first CPU's page tables when paging is on; the same as pmemsave when off.
+        self.qmp.command("memsave", val=address, size=size, filename=str(path), **{"cpu-index": 0})
 
     def dump(self):
         """0 to 10FFFFh: the image slingerpotvast --image reads."""
         return self.read(0, DUMP_SIZE)
 
     def save_dump(self, path):
-        self.qmp.command("pmemsave", val=0, size=DUMP_SIZE, filename=str(Path(path).resolve()))
+        self._memsave(0, DUMP_SIZE, Path(path).resolve())
+
+    def control_registers(self):
+        """{"CR0": value, ...} of the first CPU, from the monitor's register listing."""
+        listing = self.qmp.command("human-monitor-command", **{"command-line": "info registers"})
+        return {name: int(value, 16) for name, value in CONTROL_REGISTER.findall(listing)}
 
     def vectors(self, numbers=range(256), memory=None):
         """{number: (segment, offset)} from the interrupt table (of memory when given)."""

@@ -8,7 +8,12 @@ import struct
 from dataclasses import dataclass
 
 NUL_HEADER_NAME = b"NUL     "
-NUL_NAME_IN_LOL = 0x22 + 0x0A      # the NUL device header at LoL+22h, its name 10 bytes in
+NUL_IN_LOL = 0x22                  # the NUL device header, first in DOS's chain of devices
+DEVICE_ATTRIBUTE, DEVICE_NAME, DEVICE_NAME_SIZE = 4, 0x0A, 8
+NUL_NAME_IN_LOL = NUL_IN_LOL + DEVICE_NAME
+CHARACTER_DEVICE = 0x8000
+LAST_DEVICE = 0xFFFF
+MAX_DEVICES = 100
 NUL_ATTRIBUTE = 0x8004
 FIRST_MCB_BEFORE_LOL = 2
 FIRST_UPPER_MCB = 0x66
@@ -50,6 +55,22 @@ def find_list_of_lists(memory):
                 return lol
         at = memory.find(NUL_HEADER_NAME, at + 1)
     return None
+
+
+def device_names(memory):
+    """The names of the character devices in DOS's chain of device headers, from NUL on."""
+    names = []
+    at = find_list_of_lists(memory) + NUL_IN_LOL
+    for _ in range(MAX_DEVICES):
+        if at + DEVICE_NAME + DEVICE_NAME_SIZE > len(memory):
+            break
+        offset, segment = struct.unpack_from("<HH", memory, at)
+        if struct.unpack_from("<H", memory, at + DEVICE_ATTRIBUTE)[0] & CHARACTER_DEVICE:
+            names.append(bytes(memory[at + DEVICE_NAME:at + DEVICE_NAME + DEVICE_NAME_SIZE]))
+        if offset == LAST_DEVICE:
+            break
+        at = segment * PARAGRAPH + offset
+    return names
 
 
 def walk(memory, segment):

@@ -8,9 +8,11 @@ Every case boots its own machine, runs one harmless program (FreeCOM settles its
 memory after the first), dumps memory at the prompt, runs SLINGER, dumps memory
 while it runs (the host build must show the same screens on that dump, but for
 SLINGER's own row) and again at the prompt afterwards (the machine must be as it
-was: vectors, video mode, cursor, MCB chain, free memory, UMB link).
-Without the kernel's kit (realdos.find_kit) the case says so in one line and counts
-as skipped.
+was: vectors, video mode, cursor, MCB chain, free memory, UMB link). The dumps hold
+memory as the CPU sees it, so the cases under a memory manager that pages (JEMMEX,
+JEMM386) see the upper memory DOS sees.
+Without the kernel's kit, or a driver's (realdos.find_kit), the case says so in one
+line and counts as skipped.
 """
 import argparse
 import json
@@ -24,7 +26,7 @@ from pathlib import Path
 import realdos as rd
 import dump_compare
 from dos_suite import CHAIN_ERROR, LOW_MEMORY_RUNS, TOO_LITTLE_MEMORY, Failure, check, check_like_host, row_with, show
-from realdos_memory import PARAGRAPH, MachineState, find_list_of_lists, read_chain
+from realdos_memory import PARAGRAPH, MachineState, device_names, find_list_of_lists, read_chain
 from host import host_screens
 
 SLINGER = "A:\\SLINGER.COM"
@@ -129,7 +131,7 @@ class Run:
         files["SLINGER.COM"] = args.com
         files[UMBSTATE] = Path(args.tools) / UMBSTATE
         if upper:
-            files.update(args.upper_files)
+            files.update(args.drivers)
         if config is PLAIN:
             config = kernel.config(upper)
         self.args = args
@@ -366,32 +368,77 @@ def case_high(args, linked):
         check_json(run, overview, {run.host_keys[1]: detail})
 
 
+def walk_screens(run, names):
+    """Every screen: the start screen, the overview (listing names), the detail screen of
+    every program with help over it and back, help over the overview and back, Esc; each
+    screen as the host shows it on the same memory, and the overview the same each time it
+    comes back; then the end of the run. The overview and {letter: detail screen}."""
+    letters = [chr(ord("A") + i) for i in range(len(names))]
+    keys = ["Space"] + [k for letter in letters for k in (letter, "F1", "Esc", "Esc")] + ["F1", "Esc", "Esc"]
+    run.start(keys)
+    overview = run.press(0, "overview")
+    rows = check_overview(overview, run.running, names)
+    details = {}
+    at = 1
+    for letter, name, _ in rows:
+        detail = details[letter] = run.press(at, "detail of %s (%s)" % (letter, name))
+        check(row_with(detail, name), "%s not on the detail screen of %s\n%s" % (name, letter, show(detail)))
+        helped = run.press(at + 1, "help over the detail of %s" % letter)
+        back = run.press(at + 2, "detail of %s after help" % letter)
+        check(back.cells == detail.cells, "the detail of %s not restored after help" % letter)
+        again = run.press(at + 3, "overview after the detail of %s" % letter)
+        check(again.cells == overview.cells, "the overview is not the same after the detail of %s" % letter)
+        at += 4
+    run.press(at, "help over the overview")
+    check(helped.cells[:-4] != overview.cells[:-4], "help did not cover the overview")
+    restored = run.press(at + 1, "overview after help")
+    check(restored.cells[:-4] == overview.cells[:-4], "overview not restored after help")
+    run.dos.send_keys("esc")
+    run.finish()
+    return overview, details
+
+
 def case_walk(args):
-    """Every screen: the start screen, the overview, the detail screen of every program
-    with help over it and back, help over the overview and back, Esc; each screen as the
-    host shows it on the same memory, and the overview the same each time it comes back."""
     with Run(args, tsr_files(args, PLAIN_FILES), PLAIN_AUTOEXEC) as run:
-        letters = [chr(ord("A") + i) for i in range(len(PLAIN_NAMES))]
-        keys = ["Space"] + [k for letter in letters for k in (letter, "F1", "Esc", "Esc")] + ["F1", "Esc", "Esc"]
-        run.start(keys)
-        overview = run.press(0, "overview")
-        rows = check_overview(overview, run.running, PLAIN_NAMES)
-        at = 1
-        for letter, name, _ in rows:
-            detail = run.press(at, "detail of %s (%s)" % (letter, name))
-            check(row_with(detail, name), "%s not on the detail screen of %s\n%s" % (name, letter, show(detail)))
-            helped = run.press(at + 1, "help over the detail of %s" % letter)
-            back = run.press(at + 2, "detail of %s after help" % letter)
-            check(back.cells == detail.cells, "the detail of %s not restored after help" % letter)
-            again = run.press(at + 3, "overview after the detail of %s" % letter)
-            check(again.cells == overview.cells, "the overview is not the same after the detail of %s" % letter)
-            at += 4
-        run.press(at, "help over the overview")
-        check(helped.cells[:-4] != overview.cells[:-4], "help did not cover the overview")
-        restored = run.press(at + 1, "overview after help")
-        check(restored.cells[:-4] == overview.cells[:-4], "overview not restored after help")
-        run.dos.send_keys("esc")
-        run.finish()
+        walk_screens(run, PLAIN_NAMES)
+
+
+PAGING = 1 << 31                    # CR0.PG
+EMS_DEVICE = b"EMMXXXX0"            # the EMS driver's device; JEMM names it EMMQXXX0 with NOEMS
+
+
+def case_paging(args, manager_name):
+    """DOS in V86 mode under a 386 memory manager that pages, with or without EMS: a TSR
+    low and, where the kernel has upper memory, one loaded high with LH into RAM the page
+    tables map there (physical memory there holds no MCB). Every screen as the host shows
+    it on a dump of memory as the CPU sees it; the shell left out for its environment's
+    missing path, also where that environment lies high; the UMB link, the chain and the
+    vectors as before the run; the prompt running a command afterwards."""
+    manager = rd.MEMORY_MANAGERS[manager_name]
+    kernel = args.kernel
+    umbs = kernel.has_upper_memory
+    programs = ("ALPHA.COM", "HIGH.COM") if umbs else ("ALPHA.COM",)
+    files = {**tsr_files(args, programs), **args.drivers}
+    autoexec = "%s %s\n" % (ALPHA, ALPHA_TAIL)
+    names = (ALPHA, SLINGER)
+    if umbs:
+        autoexec += "LH %s %s\n" % (HIGH, HIGH_TAIL)
+        names += (HIGH,)
+    with Run(args, files, autoexec, config=manager.config(kernel)) as run:
+        cr0 = run.dos.control_registers().get("CR0", 0)
+        check(cr0 & PAGING, "paging off under %s: CR0 %08X" % (manager.title, cr0))
+        check((EMS_DEVICE in device_names(run.before)) == manager.ems,
+              "EMS %s under %s: devices %s" % ("missing" if manager.ems else "there", manager.title,
+                                                device_names(run.before)))
+        chain = read_chain(run.before)
+        check(chain.has_upper == umbs and not chain.upper_linked,
+              "upper memory chain %s, linked %s at the prompt" % (chain.has_upper, chain.upper_linked))
+        if umbs:
+            high = owner_named(chain, b"HIGH")
+            check(high and high >= chain.first_upper, "LH did not load HIGH.COM high (PSP %s)" % high)
+        overview, details = walk_screens(run, names)
+        check(read_chain(run.running).upper_linked == chain.upper_linked, "UMB link changed while SLINGER runs")
+        check_json(run, overview, details)
 
 
 # Ctrl+Break and Ctrl+C on each screen: how to get there, the key that shows the
@@ -716,6 +763,7 @@ class Case:
     run: object                 # the function, given the parsed arguments
     kernels: tuple              # the kernels it runs on
     upper: bool = False         # needs the upper-memory drivers
+    manager: str = ""           # needs this memory manager's drivers (realdos.MEMORY_MANAGERS)
 
 
 ALL = tuple(rd.KERNELS)
@@ -736,6 +784,10 @@ CASES = {
     "freed-environment": Case(case_freed_environment, ("freedos",)),
     "install": Case(case_install, ("msdos",)),
     "no-config": Case(lambda args: case_plain(args, config=None), ("msdos",)),
+    "jemmex": Case(lambda args: case_paging(args, "jemmex"), ("freedos", "edrdos"), manager="jemmex"),
+    "jemm386-noems": Case(lambda args: case_paging(args, "jemm386-noems"), ("freedos",), manager="jemm386-noems"),
+    # MS-DOS 4.00 has no upper memory blocks: EMS only.
+    "jemm386": Case(lambda args: case_paging(args, "jemm386"), ("msdos",), manager="jemm386"),
 }
 for _mode in LINE_MODES:
     CASES[_mode] = Case(lambda args, m=_mode: case_lines(args, m), ("freedos",))
@@ -763,7 +815,7 @@ def main():
         print("FAIL: case %s is not one of %s's" % (args.case, args.kernel))
         return 1
     args.kernel = rd.KERNELS[args.kernel]
-    args.kit, args.upper_files, stop = rd.ready(args.kernel, args.tools, case.upper)
+    args.kit, args.drivers, stop = rd.ready(args.kernel, args.tools, case.upper, rd.MEMORY_MANAGERS.get(case.manager))
     if stop is not None:
         return stop
     try:
