@@ -125,3 +125,8 @@ if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
     echo "== real DOS in QEMU: boot to overview (kits: tests/dos/realdos.py)"
     python3 bench/realdos_boot.py --tools "$build/tests/dos/tools" --com "$build/SLINGER.COM" --runs 7
 fi
+
+if command -v qemu-system-i386 >/dev/null; then
+    echo "== a QEMU core of a paging CPU (FreeDOS + JEMMEX, 32 MB), translated through CR3"
+    python3 bench/translate_core.py --tools "$build/tests/dos/tools" --host "$build/slingerpotvast"
+fi

@@ -60,6 +60,7 @@ UNBUFFERED_KEYS = {"ctrl-pause"}  # the BIOS flushes its buffer for Ctrl+Break
 POLL_SECONDS = 0.02
 SETTLE_SECONDS = 0.08
 DEFAULT_TIMEOUT = 30
+MEMORY_MB = 16                  # the guest's RAM
 CONTROL_REGISTER = re.compile(r"\b(CR[0-4])=([0-9a-fA-F]+)")
 
 # The FreeDOS kernel's configuration area: "CONFIG" at offset 2, then a size word; the
@@ -411,6 +412,7 @@ class Machine:
         self.process = None
         self.qmp = None
         self.started_at = None
+        self.memory_mb = MEMORY_MB
 
     # ---- the machine ----
     def start(self):
@@ -420,7 +422,7 @@ class Machine:
         sock = str(self.folder / "qmp.sock")
         self.started_at = time.monotonic()
         self.process = subprocess.Popen(
-            ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "486", "-m", "16",
+            ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "486", "-m", str(self.memory_mb),
              "-drive", "file=%s,if=floppy,format=raw,snapshot=on" % image, "-boot", "a",
              "-display", "none", "-nodefaults", "-vga", "std",
              "-qmp", "unix:%s,server=on,wait=off" % sock],
