@@ -7,7 +7,8 @@
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
 # - SLINGER.COM's size and its own row in its own overview (DOSBox);
 # - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py);
-# - boot to overview on each real DOS kernel whose kit is here (QEMU).
+# - boot to overview on each real DOS kernel whose kit is here (QEMU);
+# - reading and translating a QEMU core of a paging CPU (kits freedos and jemm).
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -142,7 +142,8 @@ TEST_F(PagingImages, WhatTheTranslationCannotReadIsAbsentOrSaid) {
     putWord(tableOutside.physical, directoryAt, 0x900000 | present);
     const struct { const char* what; std::vector<uint8_t> file; int status; std::vector<std::string> says; } cases[] = {
         {"a page that is not present", physicalCore(notPresent.physical, pagingOn, 0), 0,
-         {"warning: no segment of the ELF core holds 0C8000h to 0C8FFFh; those addresses read as FFh",
+         {"warning: the CPU's page tables map no memory of the ELF core to 0C8000h to 0C8FFFh; those addresses read as "
+          "FFh",
           "programs loaded high are not in the dump"}},
         {"a page table outside the core", physicalCore(tableOutside.physical, pagingOn, 0), 1,
          {"the page tables at CR3 00115000h map none of the first megabyte to memory the core holds"}},

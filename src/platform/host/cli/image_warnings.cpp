@@ -58,7 +58,9 @@ std::vector<std::string> imageWarnings(const ImageLoad& load) {
     std::vector<std::string> warnings;
     std::vector<AbsentRange> holes = load.format == ImageFormat::raw ? std::vector<AbsentRange>{} : holesWorthSaying(load);
     if (!holes.empty()) {
-        std::string text = "warning: no segment of the ELF core holds ";
+        std::string text = load.view == ImageView::translated
+                               ? "warning: the CPU's page tables map no memory of the ELF core to "
+                               : "warning: no segment of the ELF core holds ";
         for (size_t i = 0; i < holes.size(); ++i) text += (i > 0 ? ", " : "") + linearRangeText(holes[i].linear, holes[i].bytes);
         warnings.push_back(text + "; " + (holes.size() == 1 ? "those addresses read" : "they read") + " as FFh");
     }
