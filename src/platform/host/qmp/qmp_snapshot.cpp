@@ -110,8 +110,8 @@ bool takeQmpSnapshot(const std::string& address, const std::optional<SegmentOffs
         {
             QmpSocket socket(signals);
             QmpClient qmp(socket);
-            read = file.create(temporaryPrefix, error) && socket.connectTo(*where, qmpTimeout, error) &&
-                   qmp.open(error) && readGuest(qmp, signals, file.path(), snapshot, error);
+            read = socket.connectTo(*where, qmpTimeout, error) && qmp.open(error) &&
+                   file.create(temporaryPrefix, error) && readGuest(qmp, signals, file.path(), snapshot, error);
         }
         read = read && wholeSnapshot(file, error) && loadImageFile(file.path(), lol, pc, error, load);
     }
