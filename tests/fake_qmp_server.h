@@ -24,6 +24,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/pc/image_builder.h"
+
+// A DOS machine with a shell and two TSRs; the server pads it as memsave would write it.
+inline std::vector<uint8_t> fakeGuestMemory() {
+    ImageBuilder b;
+    b.startChain(0x0253);
+    b.dosBlock(0x0100);
+    b.program({{"COMSPEC=A:\\COMMAND.COM"}, std::nullopt, "", 0x000A, 0x0100});
+    b.program({{"PATH=A:\\"}, "A:\\TSR\\ALPHA.COM", " een twee", 0, 0x0040});
+    b.lastProgram({{"PATH=A:\\"}, "A:\\TSR\\BETA.COM", " drie", 0, 0});
+    return b.image();
+}
+
 class FakeQmpServer {
 public:
     using Json = nlohmann::json;

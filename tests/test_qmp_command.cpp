@@ -19,7 +19,6 @@
 
 #include "command_runner.h"
 #include "fake_qmp_server.h"
-#include "platform/host/pc/image_builder.h"
 #include "platform/host/pc/simulated_pc.h"
 
 namespace {
@@ -34,17 +33,6 @@ constexpr auto slack = std::chrono::milliseconds(2500);
 constexpr uid_t nobody = 65534;
 const std::vector<std::string> runningExchange = {"qmp_capabilities", "query-status", "query-cpus-fast",
                                                   "stop", "memsave", "cont"};
-
-// A DOS machine with a shell and two TSRs; the server pads it as memsave would write it.
-std::vector<uint8_t> guestMemory() {
-    ImageBuilder b;
-    b.startChain(0x0253);
-    b.dosBlock(0x0100);
-    b.program({{"COMSPEC=A:\\COMMAND.COM"}, std::nullopt, "", 0x000A, 0x0100});
-    b.program({{"PATH=A:\\"}, "A:\\TSR\\ALPHA.COM", " een twee", 0, 0x0040});
-    b.lastProgram({{"PATH=A:\\"}, "A:\\TSR\\BETA.COM", " drie", 0, 0});
-    return b.image();
-}
 
 struct Finished {
     int status = -1;  // exit status, or 128 + the signal
@@ -104,7 +92,7 @@ protected:
 
     FakeQmpServer::Options guest() {
         FakeQmpServer::Options o;
-        o.memory = guestMemory();
+        o.memory = fakeGuestMemory();
         return o;
     }
     Finished run(FakeQmpServer& server, std::vector<std::string> args, std::function<void(pid_t)> during = {}) {
@@ -151,7 +139,7 @@ TEST_F(QmpCommand, OneSnapshotOfARunningGuestListsWhatItsMemoryHolds) {
     EXPECT_TRUE(filesIn(temporary_).empty());
     EXPECT_TRUE(server.guestRunning());
     // The same listing as --image on the same memory.
-    std::vector<uint8_t> memory = guestMemory();
+    std::vector<uint8_t> memory = fakeGuestMemory();
     memory.resize(FakeQmpServer::memsaveBytes, 0);
     Outcome fromFile = dir_.run("--list --image " + dir_.write("same.bin", memory));
     EXPECT_EQ(r.out, fromFile.out);
