@@ -7,7 +7,8 @@
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
 # - SLINGER.COM's size and its own row in its own overview (DOSBox);
 # - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py);
-# - boot to overview on each real DOS kernel whose kit is here (QEMU).
+# - boot to overview on each real DOS kernel whose kit is here (QEMU);
+# - --qmp on a running FreeDOS in QEMU: how long the guest is stopped, the whole --list run.
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -124,4 +125,8 @@ EOF
 if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
     echo "== real DOS in QEMU: boot to overview (kits: tests/dos/realdos.py)"
     python3 bench/realdos_boot.py --tools "$build/tests/dos/tools" --com "$build/SLINGER.COM" --runs 7
+fi
+if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
+    echo "== --qmp on a running FreeDOS: the guest's stop for one snapshot, --list against --image"
+    python3 bench/qmp_snapshot.py --tools "$build/tests/dos/tools" --host "$build/slingerpotvast" --runs 30
 fi
