@@ -12,7 +12,9 @@ gets a second -qmp socket for slingerpotvast. Then:
   (memory as CPU 0 sees it) of the same moment, and `--json` says where they came from;
 - the guest runs afterwards (query-status), no temporary file is left, and the prompt
   still takes a command;
-- a third TSR loaded at the prompt is listed by the next run.
+- a third TSR loaded at the prompt is listed by the next run;
+- the harness's own socket, which it holds, gives the message for a socket another
+  client holds, within the time bound (QEMU 7.2 accepts the connection and says nothing).
 
 Without the FreeDOS kit (or, for jemmex, the jemm kit) the case says so in one line
 and counts as skipped.
@@ -23,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 import realdos as rd
@@ -35,7 +38,8 @@ BETA, BETA_TAIL = "A:\\TSR\\BETA.COM", "drie"
 GAMMA, GAMMA_TAIL = "A:\\TSR\\GAMMA.COM", "vier vijf"
 FIRST_UPPER_SEGMENT = 0xA000
 HOST_TIMEOUT = 60
-SNAPSHOT_PREFIX = "slingerpotvast-memsave"
+HELD_MESSAGE = "connected, but no QMP greeting within 5 s: QEMU serves one client at a time"
+HELD_BOUND_SECONDS = 8
 
 
 class Failure(Exception):
@@ -100,6 +104,17 @@ def qmp_listing(args, dos, temporary, what):
     return listing
 
 
+def held(args, dos, temporary):
+    """The harness's own socket, which it holds: QEMU takes the connection and says nothing."""
+    socket = str(dos.folder / "qmp.sock")
+    started = time.monotonic()
+    status, listing, err = host(args, "--list", ["--qmp", socket], temporary)
+    took = time.monotonic() - started
+    check(status == 1 and listing == "" and HELD_MESSAGE in err, "a held socket: ended %d: %s" % (status, err))
+    check(took < HELD_BOUND_SECONDS, "a held socket took %.1f s" % took)
+    check(dos.qmp.command("query-status")["running"], "the guest does not run after a held socket")
+
+
 def run(args, jemmex):
     temporary = Path(tempfile.mkdtemp(prefix="slinger-qmp-"))
     try:
@@ -129,6 +144,8 @@ def run(args, jemmex):
                   "--json source: %s" % source)
             print("guest stopped %.3f ms for one snapshot" % source["stoppedMilliseconds"])
 
+            if not jemmex:
+                held(args, dos, temporary)
             dos.command("VER")  # the prompt still takes a command
             dos.command("%s %s" % (GAMMA, GAMMA_TAIL))
             after = program_names(qmp_listing(args, dos, temporary, "after one more TSR"))
