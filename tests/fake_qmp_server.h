@@ -46,8 +46,9 @@ public:
         std::string text;
         bool close = false;
         std::chrono::milliseconds delay{0};  // before the text
-        bool endless = false;                // then bytes without a newline until the client goes
-        std::chrono::milliseconds trickle{0};  // endless: this long between bytes (0: as fast as it goes)
+        bool endless = false;                // then bytes without a newline until the client sends or goes
+        std::chrono::milliseconds trickle{0};  // endless: this long between pieces (0: as fast as it goes)
+        std::string piece{};                 // endless: sent over and over instead (whole lines, say)
     };
     using Script = std::function<std::optional<Answer>(const Json& command, FakeQmpServer& server)>;
 
@@ -57,6 +58,7 @@ public:
     struct Options {
         bool listen = true;    // false: the socket is bound and closed (connection refused)
         bool accept = true;    // false: listens and never accepts (a client already holds QEMU)
+        bool queueFull = false;  // with accept false: clients wait in all the queue's places
         std::optional<std::string> greeting = std::string(qemuGreeting);  // nullopt: says nothing
         std::string status = "running";
         bool running = true;
@@ -79,13 +81,19 @@ public:
             listener_ = -1;
             return;
         }
-        ::listen(listener_, 4);
+        ::listen(listener_, options_.queueFull ? 0 : 4);
         if (options_.accept) thread_ = std::thread([this] { serve(); });
+        while (options_.queueFull && waiting_.size() < maxWaiting) {
+            int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            waiting_.push_back(c);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) break;
+        }
     }
     ~FakeQmpServer() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) ::close(listener_);
+        for (int c : waiting_) ::close(c);
         ::unlink(path_.c_str());
     }
     FakeQmpServer(const FakeQmpServer&) = delete;
@@ -155,8 +163,8 @@ private:
 
     // Sends bytes without a newline until the client sends something (then ends the
     // line, and reads on) or goes. False when it has gone.
-    bool sendEndless(int fd, std::chrono::milliseconds trickle) {
-        std::string piece(trickle.count() > 0 ? 1 : 64 * 1024, 'x');
+    bool sendEndless(int fd, std::chrono::milliseconds trickle, std::string piece) {
+        if (piece.empty()) piece.assign(trickle.count() > 0 ? 1 : 64 * 1024, 'x');
         while (!stop_) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 0) > 0) return sendText(fd, "\r\n");
@@ -208,7 +216,7 @@ private:
                     break;
                 }
                 open = sendText(client, answer->text);
-                if (open && answer->endless) open = sendEndless(client, answer->trickle);
+                if (open && answer->endless) open = sendEndless(client, answer->trickle, answer->piece);
             }
         }
         ::close(client);
@@ -217,6 +225,8 @@ private:
     Options options_;
     std::string path_;
     int listener_ = -1;
+    static constexpr size_t maxWaiting = 16;
+    std::vector<int> waiting_;  // clients filling the queue
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{true};

@@ -86,7 +86,7 @@ std::vector<std::string> filesIn(const std::string& folder) {
 }
 
 class QmpCommand : public ::testing::Test {
-protected:
+public:
     QmpCommand() : temporary_(dir_.path() + "/tmp") { ::mkdir(temporary_.c_str(), 0700); }
     ~QmpCommand() override { ::rmdir(temporary_.c_str()); }
 
@@ -226,16 +226,33 @@ TEST_F(QmpCommand, TheGuestRunsAgainAfterEveryFailureOfTheRead) {
     }
 }
 
-TEST_F(QmpCommand, EachBadPeerGivesItsMessageAndStatus1WithinTheBound) {
-    const struct {
-        const char* what;
-        std::function<void(FakeQmpServer::Options&)> set;
-        std::string said;
-    } cases[] = {
+struct BadPeer {
+    const char* what;
+    std::function<void(FakeQmpServer::Options&)> set;
+    std::string said;
+};
+
+// Each peer: status 1 within the bound, the message after the address, no control
+// character of the peer's on the terminal, the guest never stopped, no file left.
+void checkBadPeers(QmpCommand& test, const std::vector<BadPeer>& peers) {
+    for (const BadPeer& c : peers) {
+        FakeQmpServer::Options o = test.guest();
+        c.set(o);
+        FakeQmpServer server(test.dir_.path(), o);
+        Finished r = test.run(server, {"--list"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err.rfind("slingerpotvast: '" + server.path() + "': ", 0), 0u) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.what << ": a control character from the peer";
+        EXPECT_LT(r.took, replyBound + slack) << c.what;
+        for (const std::string& name : server.commands()) EXPECT_NE(name, "stop") << c.what;
+        EXPECT_TRUE(filesIn(test.temporary_).empty()) << c.what;
+    }
+}
+
+TEST_F(QmpCommand, EachBadPeerGivesItsMessageAndStatus1) {
+    checkBadPeers(*this, {
         {"refused", [](auto& o) { o.listen = false; }, "connection refused: nothing listens on the socket"},
-        {"held by another client", [](auto& o) { o.accept = false; },
-         "connected, but no QMP greeting within 5 s: QEMU serves one client at a time on a QMP socket"},
-        {"silent", [](auto& o) { o.greeting = std::nullopt; }, "no QMP greeting within 5 s"},
         {"not JSON", [](auto& o) { o.greeting = "SSH-2.0-OpenSSH_9.2"; }, "not a QMP socket: its greeting is not JSON"},
         {"JSON, not QMP", [](auto& o) { o.greeting = R"({"hello": 1})"; },
          "not a QMP socket: its greeting has no \"QMP\" object"},
@@ -245,27 +262,39 @@ TEST_F(QmpCommand, EachBadPeerGivesItsMessageAndStatus1WithinTheBound) {
          "QEMU refused 'query-status': Not \\x1B[2Jhere"},
         {"no CPU 0", [](auto& o) { o.cpus = Json::array({Json{{"cpu-index", 1}}, Json{{"cpu-index", 2}}}); },
          "the guest has no CPU 0, through which memory is read as the CPU sees it (its CPUs: 1, 2)"},
-        {"a reply that trickles and never ends",
-         [](auto& o) { o.script = answering("query-status", {"{", false, milliseconds(0), true, milliseconds(100)}); },
-         "no reply to 'query-status' within 5 s"},
         {"a reply that is not JSON", [](auto& o) { o.script = answering("query-status", {"<html>\r\n"}); },
          "the reply to 'query-status' is not a JSON object"},
         {"closed after the greeting", [](auto& o) { o.script = answering("qmp_capabilities", {"", true}); },
          "QEMU closed the connection before its reply to 'qmp_capabilities'"},
-    };
-    for (const auto& c : cases) {
-        FakeQmpServer::Options o = guest();
-        c.set(o);
-        FakeQmpServer server(dir_.path(), o);
-        Finished r = run(server, {"--list"});
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err.rfind("slingerpotvast: '" + server.path() + "': ", 0), 0u) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.what << ": a control character from the peer";
-        EXPECT_LT(r.took, replyBound + slack) << c.what;
-        for (const std::string& name : server.commands()) EXPECT_NE(name, "stop") << c.what;
-        EXPECT_TRUE(filesIn(temporary_).empty()) << c.what;
-    }
+    });
+}
+
+// What QEMU 7.2 does to a client while another holds the socket: it takes the
+// connection (or, with its one place in the queue taken, refuses it for now) and says
+// nothing until the first has gone.
+TEST_F(QmpCommand, HeldAndSilentPeersEndAtTheBound) {
+    checkBadPeers(*this, {
+        {"held by another client", [](auto& o) { o.accept = false; },
+         "connected, but no QMP greeting within 5 s: QEMU serves one client at a time on a QMP socket"},
+        {"held, and its queue full", [](auto& o) { o.accept = false, o.queueFull = true; },
+         "the socket's queue of waiting clients stays full: other clients hold it"},
+    });
+}
+
+TEST_F(QmpCommand, PeersThatGoQuietEndAtTheBound) {
+    checkBadPeers(*this, {
+        {"silent", [](auto& o) { o.greeting = std::nullopt; }, "no QMP greeting within 5 s"},
+        {"a reply that trickles and never ends",
+         [](auto& o) { o.script = answering("query-status", {"{", false, milliseconds(0), true, milliseconds(100)}); },
+         "no reply to 'query-status' within 5 s"},
+        {"events and replies to other commands without end",
+         [](auto& o) {
+             Answer chatter{"", false, milliseconds(0), true, milliseconds(10),
+                            "{\"event\": \"RTC_CHANGE\", \"data\": {\"offset\": 0}}\r\n{\"return\": {}, \"id\": 999}\r\n"};
+             o.script = answering("query-status", chatter);
+         },
+         "no reply to 'query-status' within 5 s"},
+    });
 }
 
 TEST_F(QmpCommand, AddressesThatLeadNowhere) {

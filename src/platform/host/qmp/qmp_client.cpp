@@ -34,8 +34,8 @@ std::string peerText(const std::string& text) {
 
 }  // namespace
 
-QmpClient::Got QmpClient::readMessage(const std::string& what, Json& message, std::string& error) {
-    Clock::time_point deadline = Clock::now() + qmpTimeout;
+QmpClient::Got QmpClient::readMessage(const std::string& what, Clock::time_point deadline, Json& message,
+                                      std::string& error) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         std::string line;
@@ -71,7 +71,7 @@ QmpClient::Got QmpClient::readMessage(const std::string& what, Json& message, st
 
 bool QmpClient::open(std::string& error) {
     Json greeting;
-    switch (readMessage("greeting", greeting, error)) {
+    switch (readMessage("greeting", Clock::now() + qmpTimeout, greeting, error)) {
     case Got::message: break;
     case Got::timedOut:
         // What QEMU does to a second client: it takes the connection and says nothing
@@ -111,9 +111,10 @@ QmpClient::Outcome QmpClient::execute(const std::string& name, const Json& argum
         return Outcome::failed;
     }
     std::string what = "reply to '" + name + "'";
+    Clock::time_point deadline = Clock::now() + qmpTimeout;
     for (;;) {
         Json reply;
-        if (readMessage(what, reply, error) != Got::message) return Outcome::failed;
+        if (readMessage(what, deadline, reply, error) != Got::message) return Outcome::failed;
         // A reply with another id answers an earlier command that ran out of time.
         if (reply.contains("id") && reply["id"] != id) continue;
         if (reply.contains("return")) {

@@ -30,9 +30,10 @@ public:
 
 private:
     enum class Got { message, timedOut, closed, tooLong, notJson, interrupted, failed };
-    // The next line that is not an event, as a JSON object; otherwise why in error
-    // ("what" names what was awaited).
-    Got readMessage(const std::string& what, nlohmann::json& message, std::string& error);
+    // The next line before deadline that is not an event, as a JSON object; otherwise why
+    // in error ("what" names what was awaited).
+    Got readMessage(const std::string& what, std::chrono::steady_clock::time_point deadline,
+                    nlohmann::json& message, std::string& error);
 
     QmpSocket& socket_;
     unsigned id_ = 0;
