@@ -9,6 +9,7 @@
 # - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py);
 # - boot to overview on each real DOS kernel whose kit is here (QEMU);
 # - reading and translating a QEMU core of a paging CPU (kits freedos and jemm).
+# - --qmp on a running FreeDOS in QEMU: how long the guest is stopped, the whole --list run.
 # Figures vary with the machine; instruction counts do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,4 +131,9 @@ fi
 if command -v qemu-system-i386 >/dev/null; then
     echo "== a QEMU core of a paging CPU (FreeDOS + JEMMEX, 32 MB), translated through CR3"
     python3 bench/translate_core.py --tools "$build/tests/dos/tools" --host "$build/slingerpotvast"
+fi
+
+if [ "$dos" = yes ] && command -v qemu-system-i386 >/dev/null; then
+    echo "== --qmp on a running FreeDOS: the guest's stop for one snapshot, --list against --image"
+    python3 bench/qmp_snapshot.py --tools "$build/tests/dos/tools" --host "$build/slingerpotvast" --runs 30
 fi

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_qmp_server.h"
 #include "platform/host/pc/image_builder.h"
 #include "test_terminal_oracle.h"
 
@@ -856,4 +857,42 @@ TEST(TerminalProgram, WithoutAnAlternateScreenTheScreenOfBeforeGoesIntoTheHistor
     p.type(" ");
     p.type(escKey);
     ASSERT_TRUE(p.waitForEnd());
+}
+
+// --qmp in the terminal, against the fake QMP server of the --qmp tests: the screens of
+// --image on the same memory, and the guest running on afterwards.
+TEST(TerminalProgram, ARunningQemuGuestInTheTerminal) {
+    std::vector<uint8_t> memory = fakeGuestMemory();
+    memory.resize(FakeQmpServer::memsaveBytes, 0);
+    std::string file = ::testing::TempDir() + "slinger_qmp_image.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+    }
+    std::vector<ExpectedScreen> expected = screensFor("Space,a,Esc", {"--image", file});
+    ASSERT_EQ(expected.size(), 4u);
+    FakeQmpServer::Options guest;
+    guest.memory = fakeGuestMemory();
+    char folder[] = "/tmp/slinger-pty-qmp-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    {
+        FakeQmpServer server(folder, guest);
+        PtyProgram p({"--qmp", server.path()}, baseEnvironment("xterm-256color"));
+        EXPECT_TRUE(p.waitForScreen(expected[0], Look::sixteen)) << "start screen";
+        p.type(" ");
+        EXPECT_TRUE(p.waitForScreen(expected[1], Look::sixteen)) << "overview";
+        p.type("a");
+        EXPECT_TRUE(p.waitForScreen(expected[2], Look::sixteen)) << "detail screen";
+        p.type(escKey);
+        EXPECT_TRUE(p.waitForScreen(expected[3], Look::sixteen)) << "overview again";
+        p.type(escKey);
+        ASSERT_TRUE(p.waitForEnd());
+        EXPECT_TRUE(exitedWith(p.status(), 0));
+        EXPECT_TRUE(sameModes(p.modesBefore, p.modesNow()));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"qmp_capabilities", "query-status", "query-cpus-fast",
+                                                               "stop", "memsave", "cont"}));
+        EXPECT_TRUE(server.guestRunning());
+    }
+    rmdir(folder);
+    std::remove(file.c_str());
 }

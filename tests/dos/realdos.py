@@ -401,6 +401,8 @@ class Machine:
     """One DOS machine in QEMU: 486, 16 MB, a VGA, the floppy built from the kit and files.
     config_sys None: the floppy has no CONFIG.SYS."""
 
+    extra_qemu_arguments = ()   # a subclass's own, after the rest (a second -qmp socket, say)
+
     def __init__(self, kernel, kit, files=None, config_sys="", autoexec="", timeout=DEFAULT_TIMEOUT):
         self.kernel = kernel
         self.kit = Path(kit)
@@ -425,7 +427,7 @@ class Machine:
             ["qemu-system-i386", "-M", "pc", "-accel", "tcg", "-cpu", "486", "-m", str(self.memory_mb),
              "-drive", "file=%s,if=floppy,format=raw,snapshot=on" % image, "-boot", "a",
              "-display", "none", "-nodefaults", "-vga", "std",
-             "-qmp", "unix:%s,server=on,wait=off" % sock],
+             "-qmp", "unix:%s,server=on,wait=off" % sock] + list(self.extra_qemu_arguments),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         try:
             self.qmp = Qmp(sock, self.timeout, self.process)

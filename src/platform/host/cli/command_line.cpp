@@ -6,6 +6,7 @@
 #include "platform/host/cli/messages.h"
 #include "platform/host/pc/key_names.h"
 #include "platform/host/pc/machines.h"
+#include "platform/host/qmp/qmp_address.h"
 
 #ifndef SLINGER_VERSION
 #define SLINGER_VERSION "0"
@@ -112,6 +113,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         } else if (isOption(arg, "--image")) {
             if (!takeValue(argc, argv, i, "--image", value, error)) return false;
             line.image = value;
+        } else if (isOption(arg, "--qmp")) {
+            if (!takeValue(argc, argv, i, "--qmp", value, error)) return false;
+            std::string why;
+            if (!parseQmpAddress(value, why)) {
+                error = "invalid --qmp value " + quoted(value) + ": " + why + " (expected PATH, unix:PATH or tcp:HOST:PORT)";
+                return false;
+            }
+            line.qmp = value;
         } else if (isOption(arg, "--lol")) {
             if (!takeValue(argc, argv, i, "--lol", value, error)) return false;
             line.lol = parseSegmentOffset(value);
@@ -135,6 +144,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     }
     if (line.image && machineGiven) {
         error = "--image and --machine exclude each other";
+        return false;
+    }
+    if (line.qmp && (line.image || machineGiven)) {
+        error = line.image ? "--qmp and --image exclude each other" : "--qmp and --machine exclude each other";
         return false;
     }
     if (machineGiven && !knownMachine(line.machine)) {
@@ -164,6 +177,9 @@ std::string usageText() {
            "                        QEMU's 'pmemsave 0 0x110000 FILE', DOSBox's debugger\n"
            "                        or DUMPMEM.COM; an ELF core from 'dump-guest-memory\n"
            "                        FILE'; either gzip-compressed; - reads standard input\n"
+           "      --qmp ADDRESS     a running QEMU: one snapshot of its guest's memory as the\n"
+           "                        CPU sees it, through QMP at ADDRESS: a Unix socket PATH,\n"
+           "                        unix:PATH or tcp:HOST:PORT, as QEMU's -qmp opens it\n"
            "      --lol SEG:OFF     list of lists address (hex) instead of searching for it\n"
            "      --mono            monochrome adapter (text page at B000h, mode 7)\n"
            "\n"

@@ -11,6 +11,7 @@
 struct CommandLine {
     std::string machine = "demo";
     std::optional<std::string> image;
+    std::optional<std::string> qmp;  // --qmp ADDRESS: a running QEMU instead of an image
     std::optional<SegmentOffset> lol;
     bool mono = false;
     bool screens = false;

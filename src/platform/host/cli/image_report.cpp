@@ -164,7 +164,7 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
     ImageReport report;
     report.listOfLists = {pc.lolSegment(), pc.lolOffset()};
     report.load = source.load;
-    report.listOfListsFrom = source.lolGiven ? "given" : source.file ? "searched" : "built-in machine";
+    report.listOfListsFrom = source.lolGiven ? "given" : source.file || source.qmp ? "searched" : "built-in machine";
     report.imageBytes = static_cast<uint32_t>(pc.image().size());
     report.firstMcb = firstChainBlock().segment();
     clearTables();

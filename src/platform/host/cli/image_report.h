@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/image/image_file.h"
+#include "platform/host/qmp/qmp_snapshot.h"
 #include "scan/program_path.h"
 
 class SimulatedPc;
@@ -19,6 +20,7 @@ struct ImageSource {
     std::string machine;              // a built-in machine, or empty
     std::optional<std::string> file;  // --image FILE ("-" for standard input)
     const ImageLoad* load = nullptr;  // what loading the file found, when a file
+    const QmpSnapshot* qmp = nullptr; // --qmp: how the snapshot was taken (load is set too)
     bool lolGiven = false;            // --lol
 };
 

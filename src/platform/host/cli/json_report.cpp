@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/host/cli/json_image_load.h"
+#include "platform/host/cli/json_source.h"
 #include "platform/host/cli/listing.h"
 
 namespace {
@@ -95,6 +96,9 @@ Json sourceOf(const ImageReport& report, const ImageSource& source) {
     if (source.file) {
         image["file"] = *source.file == standardInputName ? Json(nullptr) : Json(*source.file);
         image["standardInput"] = *source.file == standardInputName;
+    } else if (source.qmp != nullptr) {  // read from a temporary file, gone by now
+        image["file"] = nullptr;
+        image["standardInput"] = false;
     } else {
         image["machine"] = source.machine;
     }
@@ -115,6 +119,7 @@ void printJsonReport(const ImageReport& report, const ImageSource& source, std::
     Json document{{"format", "slingerpotvast report"},
                   {"version", formatVersion},
                   {"image", sourceOf(report, source)},
+                  {"source", sourceJson(source)},
                   {"listOfLists", listOfListsOf(report)},
                   {"firstMcb", hex4(report.firstMcb)},
                   {"blocks", blocks},

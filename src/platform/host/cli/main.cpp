@@ -19,6 +19,7 @@
 #include "platform/host/image/image_file.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "platform/host/qmp/qmp_snapshot.h"
 #include "platform/host/terminal/terminal.h"
 
 namespace {
@@ -36,6 +37,8 @@ int finish(CheckedOutput& output, int status) {
     return failureStatus;
 }
 
+void warnAboutImage(const std::string& name, const ImageLoad& load);
+
 bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
     const std::string& path = *line.image;
     std::string name = path == standardInputName ? "standard input" : quoted(path);
@@ -45,6 +48,23 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
         warn(name + ": " + error);
         return false;
     }
+    warnAboutImage(name, load);
+    return true;
+}
+
+// --qmp: one snapshot of the running guest, warned about as an image.
+bool snapshotQemu(const CommandLine& line, SimulatedPc& pc, QmpSnapshot& snapshot, ImageLoad& load) {
+    std::string name = quoted(*line.qmp);
+    std::string error;
+    if (!takeQmpSnapshot(*line.qmp, line.lol, pc, snapshot, load, error)) {
+        warn(name + ": " + error);
+        return false;
+    }
+    warnAboutImage(name, load);
+    return true;
+}
+
+void warnAboutImage(const std::string& name, const ImageLoad& load) {
     // A core's missing memory is said by imageWarnings, range by range.
     if (load.format == ImageFormat::raw && load.bytes < conventionalMemoryBytes) {
         warn(name + ": warning: only " + std::to_string(load.bytes) +
@@ -59,7 +79,6 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
         }
     }
     for (const std::string& warning : imageWarnings(load)) warn(name + ": " + warning);
-    return true;
 }
 
 // The terminal reads keys from standard input: after an image came through it, take
@@ -91,7 +110,12 @@ int main(int argc, char** argv) {
     pc.setMonochrome(line.mono);
     ImageLoad load;
     ImageSource source;
-    if (line.image) {
+    QmpSnapshot snapshot;
+    if (line.qmp) {
+        if (!snapshotQemu(line, pc, snapshot, load)) return failureStatus;
+        source.qmp = &snapshot;
+        source.load = &load;
+    } else if (line.image) {
         if (!loadImage(line, pc, load)) return failureStatus;
         source.file = line.image;
         source.load = &load;

@@ -65,7 +65,7 @@ struct ImageLoad {
     std::vector<ImagePiece> pieces;   // in order of address
     std::vector<AbsentRange> absent;  // holes between an ELF core's segments, and past the last
     std::optional<UpperMemoryMissing> upperMemoryMissing;
-    ImageView view = ImageView::unknown;
+    ImageView view = ImageView::unknown;  // a raw file keeps what the caller knows of it
     std::optional<uint32_t> cr3;     // the page directory a translated image was read through
     std::string pagingNotRead;       // why a core of a paging CPU was read physically, or empty
     std::optional<UpperMemoryUnmapped> upperMemoryUnmapped;
