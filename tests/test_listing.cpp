@@ -213,6 +213,12 @@ TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
     b.mcb(static_cast<uint16_t>(empty - 1), 'M', sized, 0x0000);
     b.mcb(static_cast<uint16_t>(sized - 1), 'M', sized, 0x0010);
     b.psp(sized, empty);
+    // One of FFFFh paragraphs, outside the chain: the size word is unsigned.
+    constexpr uint16_t huge = 0x7000;
+    uint16_t hugeOwner = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(hugeOwner - 1), 'M', hugeOwner, 0x0010);
+    b.mcb(static_cast<uint16_t>(huge - 1), 'M', hugeOwner, 0xFFFF);
+    b.psp(hugeOwner, huge);
     auto listed = b.program({{"A=B"}, "c:\\tsr.com", "", 0, 0x0040});
     b.endChain();
     b.install(pc);
@@ -236,7 +242,8 @@ TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
         hex(tsr) + "\t" + hex(freed) + "\t256\tFREED\tenvironment not its own: its block is free",
         hex(borrower) + "\t" + hex(shell.environment) + "\t256\t\tenvironment not its own: its block belongs to PSP " +
             hex(shell.psp),
-        hex(sized) + "\t" + hex(empty) + "\t256\t\tenvironment size out of range: 0 paragraphs",
+        hex(sized) + "\t" + hex(empty) + "\t256\t\tenvironment size out of range: 0000h paragraphs",
+        hex(hugeOwner) + "\t" + hex(huge) + "\t256\t\tenvironment size out of range: FFFFh paragraphs",
     };
     ASSERT_GE(all.size(), leftOut.size());
     EXPECT_EQ(std::vector<std::string>(all.end() - static_cast<long>(leftOut.size()), all.end()), leftOut);

@@ -137,8 +137,7 @@ std::string leftOutReason(const LeftOutReport& left) {
                    ? "environment not its own: its block is free"
                    : "environment not its own: its block belongs to PSP " + hex4(left.environmentOwner);
     case PathVerdict::sizeOutOfRange:
-        return "environment size out of range: " + std::to_string(static_cast<int16_t>(left.environmentParagraphs)) +
-               " paragraphs";
+        return "environment size out of range: " + hex4(left.environmentParagraphs) + "h paragraphs";
     default: return "no path behind its environment strings (a primary shell, or a program started without one)";
     }
 }
