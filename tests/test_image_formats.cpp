@@ -395,7 +395,7 @@ TEST_F(ImageFormats, AGzipStreamPastTheBoundIsRefusedThere) {
     for (int i = 0; i < 1024; ++i) file.insert(file.end(), zeros.begin(), zeros.end());
     std::string path = write("long.gz", file);
     const std::string says = "the gzip stream goes on past the 1024 MiB this program decompresses, so the CRC-32 and "
-                             "ISIZE in its trailer cannot be checked; decompress it into a file first\n";
+                             "ISIZE in its trailers cannot be checked; decompress it into a file first\n";
     Outcome o = dir_.shell("cat " + path + " | timeout 60 $SLINGER --list --image -");
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.out, "");

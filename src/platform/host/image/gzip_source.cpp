@@ -190,17 +190,17 @@ bool GzipSource::read(uint64_t offset, uint8_t* to, size_t count, size_t& got, s
 
 bool GzipSource::finish(std::string& error) {
     if (scratch_.empty()) scratch_.resize(scratchBytes);
-    while (!ended_) {
+    for (;;) {
+        if (position_ > farthestByte) {
+            error = "the gzip stream goes on past the " + std::to_string(farthestByte >> 20) +
+                    " MiB this program decompresses, so the CRC-32 and ISIZE in its trailers cannot be checked; "
+                    "decompress it into a file first";
+            return false;
+        }
+        if (ended_) return true;
         // One byte past the bound at most, to tell a stream that ends there from a longer one.
         size_t step = static_cast<size_t>(std::min<uint64_t>(scratch_.size(), farthestByte + 1 - position_));
         size_t skipped = 0;
         if (!inflateInto(scratch_.data(), step, skipped, error)) return false;
-        if (position_ > farthestByte) {
-            error = "the gzip stream goes on past the " + std::to_string(farthestByte >> 20) +
-                    " MiB this program decompresses, so the CRC-32 and ISIZE in its trailer cannot be checked; "
-                    "decompress it into a file first";
-            return false;
-        }
     }
-    return true;
 }
