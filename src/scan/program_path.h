@@ -7,7 +7,8 @@
 
 enum class PathVerdict : uint8_t {
     found,              // the path starts at ProgramPath::offset
-    noPath,             // no 00h 00h in the block, no 0001h behind it, or an empty path
+    noPath,             // no 00h 00h in the block, no 0001h behind it, or an empty path (one
+                        // whose first byte is 00h or lies past the block's end)
     noEnvironment,      // the word at PSP 2Ch is 0
     notItsOwn,          // the environment's block belongs to another PSP, or is free
     sizeOutOfRange,     // the block's size word is 0, negative or above 2048 paragraphs
@@ -16,7 +17,7 @@ enum class PathVerdict : uint8_t {
 struct ProgramPath {
     PathVerdict verdict;
     uint16_t offset;  // in the environment segment; only for found
-    uint16_t end;     // the block's end, offset + 1 at least; only for found
+    uint16_t end;     // the block's end, past offset; only for found
 };
 
 constexpr int16_t largestEnvironmentParagraphs = 2048;  // 32 KB, DOS's bound
