@@ -3,9 +3,11 @@
 // The loader must take a raw file as it is (up to the address space); of the other formats
 // the pieces and absent ranges it reports must cover the address space once, in order. A
 // list of lists it finds must name a first MCB that starts with 4Dh or 5Ah; the listing
-// must end with status 0 or 1.
+// must end with status 0 or 1. A gzip file it takes must be sound to its end: every member
+// complete with its trailer's CRC-32 and ISIZE right, within the bytes it decompresses.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "check.h"
+#include "platform/host/image/gzip_source.h"
 #include "platform/host/image/image_file.h"
 #include "platform/host/image/image_format.h"
 #include "platform/host/cli/json_report.h"
@@ -75,6 +78,36 @@ void checkTiling(const ImageLoad& load, const SimulatedPc& pc) {
     FUZZ_CHECK(pc.image().size() == load.bytes && load.bytes <= SimulatedPc::addressLimit);
 }
 
+// Every gzip member of the file read to its end by zlib on its own, up to the first bytes
+// that start no member, as gunzip reads them: false for a damaged member, one cut short
+// (its trailer too), a CRC-32 or ISIZE that does not match, or more than farthestByte
+// bytes of data in all.
+bool gzipSoundToItsEnd(const uint8_t* data, size_t size) {
+    constexpr uint8_t id1 = 0x1F, id2 = 0x8B;
+    z_stream s{};
+    FUZZ_CHECK(inflateInit2(&s, MAX_WBITS + 16) == Z_OK);
+    std::vector<uint8_t> out(64 * 1024);
+    uint64_t produced = 0;
+    size_t at = 0;
+    bool sound = true;
+    while (sound && size - at >= 2 && data[at] == id1 && data[at + 1] == id2) {
+        inflateReset(&s);
+        s.next_in = const_cast<Bytef*>(data + at);
+        s.avail_in = static_cast<uInt>(size - at);
+        int result = Z_OK;
+        while (result == Z_OK && produced <= GzipSource::farthestByte) {
+            s.next_out = out.data();
+            s.avail_out = static_cast<uInt>(out.size());
+            result = inflate(&s, Z_NO_FLUSH);
+            produced += out.size() - s.avail_out;
+        }
+        sound = result == Z_STREAM_END && produced <= GzipSource::farthestByte;
+        at = size - s.avail_in;
+    }
+    inflateEnd(&s);
+    return sound;
+}
+
 // A null stream: the listing's text is not looked at, only that it ends.
 class NullBuffer : public std::streambuf {
 protected:
@@ -104,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(loaded == error.empty());
     if (raw) FUZZ_CHECK(loaded == (size > 0 && found.has_value()));
     if (!loaded) return 0;
+    if (recogniseFormat(data, size).kind == FileKind::gzip) FUZZ_CHECK(gzipSoundToItsEnd(data, size));
     if (raw) {
         FUZZ_CHECK(pc.image().size() == kept);
         FUZZ_CHECK(std::equal(pc.image().begin(), pc.image().end(), data));

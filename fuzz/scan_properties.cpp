@@ -58,28 +58,30 @@ bool isShell(NameRef name) { return sameText(nameText(name), nameText(shellName)
 // Where the program's path starts in the environment, as a plain reading of DOS's layout
 // finds it: the environment's block must be the owner's and 1..2048 paragraphs long; its
 // strings end at the first 00h 00h wholly inside it, the word behind that pair, also
-// inside, must be 0001h, and the path behind it must not be empty. -1: no path.
-int32_t pathOffset(uint16_t owner, uint16_t environment) {
+// inside, must be 0001h, and the path behind it must start inside and not be empty.
+// -1: no path. blockBytes: the block's size, where a path ends at the latest.
+int32_t pathOffset(uint16_t owner, uint16_t environment, int32_t& blockBytes) {
     uint16_t mcb = static_cast<uint16_t>(environment - 1);
     if (readMemoryWord(mcb, mcbOwnerOffset) != owner) return -1;
     int32_t paragraphs = static_cast<int16_t>(readMemoryWord(mcb, mcbSizeOffset));
     if (paragraphs < 1 || paragraphs > 2048) return -1;
     int32_t bytes = paragraphs * 16;
+    blockBytes = bytes;
     for (int32_t p = 0; p + 1 < bytes; ++p) {
         if (readMemoryByte(environment, static_cast<uint16_t>(p)) != 0 ||
             readMemoryByte(environment, static_cast<uint16_t>(p + 1)) != 0) {
             continue;
         }
-        if (p + 4 > bytes || readMemoryWord(environment, static_cast<uint16_t>(p + 2)) != 1) return -1;
+        if (p + 4 >= bytes || readMemoryWord(environment, static_cast<uint16_t>(p + 2)) != 1) return -1;
         return readMemoryByte(environment, static_cast<uint16_t>(p + 4)) == 0 ? -1 : p + 4;
     }
     return -1;
 }
 
-// The name is the path, upper-cased, perhaps cut short (its 00h, the
+// The name is the path, upper-cased, perhaps cut short (its 00h, the block's end, the
 // copy's length bound or a full name pool end it).
-bool isPathAt(Text name, uint16_t environment, uint16_t offset) {
-    if (name.length > maxPathLength) return false;
+bool isPathAt(Text name, uint16_t environment, uint16_t offset, int32_t blockBytes) {
+    if (name.length > maxPathLength || offset + name.length > blockBytes) return false;
     for (int16_t i = 0; i < name.length; ++i) {
         uint8_t byte = readMemoryByte(environment, static_cast<uint16_t>(offset + i));
         if (byte == 0 || name.at(i) != upperCaseByte(byte)) return false;
@@ -107,11 +109,12 @@ void checkBlockRow(int16_t b, uint16_t mcb, bool last) {
     } else if (environment == 0) {
         FUZZ_CHECK(isShell(row.name));
     } else {
-        int32_t path = pathOffset(owner, toSegment(environment));
+        int32_t blockBytes = 0;
+        int32_t path = pathOffset(owner, toSegment(environment), blockBytes);
         if (path < 0) {
             FUZZ_CHECK(isShell(row.name));
         } else {
-            FUZZ_CHECK(isPathAt(name, toSegment(environment), static_cast<uint16_t>(path)));
+            FUZZ_CHECK(isPathAt(name, toSegment(environment), static_cast<uint16_t>(path), blockBytes));
         }
     }
 }

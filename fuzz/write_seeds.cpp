@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets into FUZZ_DIR/<target>/:
 //   scan, screens  the built-in machines and the hostile images as layouts (screens with keys)
 //   image          small raw images the NUL-header search can find, one per DOS layout,
-//                  and the same as ELF cores and gzip files
+//                  the same as ELF cores and gzip files, and gzip files with a damaged trailer
 //   console        operation sequences that reach the fit check, wrap, scroll and codes
 // Run from the build tree: write_fuzz_seeds <source>/fuzz
 #include <algorithm>
@@ -163,6 +163,26 @@ void writeImages(const std::string& dir) {
     // Written with paging: placed by p_vaddr.
     write(dir + "/image/elf64-by-vaddr", elfCore(dos5, {{half, size - half, std::nullopt, std::nullopt, half},
                                                         {0, half, std::nullopt, std::nullopt, 0x1000000}}));
+    // Trailers. A small file is read to its end for the image already; one that unpacks to
+    // more than the address space (the small machine, then zeros) only by the check of the
+    // rest of the stream.
+    constexpr size_t trailerBytes = 8;  // CRC-32, then ISIZE
+    Bytes badCrc = gzipOf(core64);
+    badCrc[badCrc.size() - trailerBytes] ^= 0x01;
+    write(dir + "/image/gzip-elf64-crc", badCrc);
+    Bytes longRaw = dos5;
+    longRaw.resize(SimulatedPc::addressLimit + 0x10000, 0);
+    const Bytes longGzip = gzipOf(longRaw);
+    write(dir + "/image/gzip-long", longGzip);
+    Bytes longCrc = longGzip;
+    longCrc[longCrc.size() - trailerBytes] ^= 0x01;
+    write(dir + "/image/gzip-long-crc", longCrc);
+    write(dir + "/image/gzip-long-short-trailer", Bytes(longGzip.begin(), longGzip.end() - 3));
+    Bytes twoMembers = gzipOf(Bytes(longRaw.begin(), longRaw.begin() + SimulatedPc::addressLimit));
+    Bytes second = gzipOf(Bytes(longRaw.begin() + SimulatedPc::addressLimit, longRaw.end()));
+    second[second.size() - 1] ^= 0x01;  // its ISIZE
+    twoMembers.insert(twoMembers.end(), second.begin(), second.end());
+    write(dir + "/image/gzip-long-two-members-isize", twoMembers);
     Bytes kdump(64, 0);
     std::copy_n("KDUMP   ", 8, kdump.begin());
     write(dir + "/image/kdump", kdump);

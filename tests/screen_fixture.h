@@ -66,8 +66,11 @@ protected:
     // A program row as the scan would leave it; returns its number.
     int16_t addProgram(const std::string& name, int32_t sizeBytes, uint16_t psp = 0, uint16_t environment = 0) {
         ProgramEntry& entry = programTable[++programCount];
-        entry.name = startName();
-        for (char c : name) appendToName(entry.name, static_cast<uint8_t>(c));
+        uint16_t room = 0;
+        char* space = nameSpace(room);
+        uint16_t length = static_cast<uint16_t>(std::min<size_t>(name.size(), room));
+        std::copy_n(name.begin(), length, space);
+        entry.name = keepName(length);
         entry.sizeBytes = sizeBytes;
         entry.pspSegment = storedSegment(psp);
         entry.environmentSegment = storedSegment(environment);

@@ -133,6 +133,11 @@ TEST(Messages, OneStyleForEveryError) {
         {"--lol 70-26", 2,
          "slingerpotvast: invalid --lol value '70-26' (expected SEG:OFF in hexadecimal, e.g. 0070:0026)\n" + hint},
         {"--list=all", 2, "slingerpotvast: invalid --list value 'all' (expected blocks or programs)\n" + hint},
+        // Options that only --screens uses are usage errors beside the other outputs, not ignored.
+        {"--attributes --list", 2, "slingerpotvast: --attributes goes with --screens\n" + hint},
+        {"--keys a --list", 2, "slingerpotvast: --keys goes with --screens\n" + hint},
+        {"--keys a --json", 2, "slingerpotvast: --keys goes with --screens\n" + hint},
+        {"--keys a", 2, "slingerpotvast: --keys goes with --screens\n" + hint},
         {"--keys Space,Fish --screens", 2,
          "slingerpotvast: unknown key name 'Fish' in --keys; " + keys::acceptedKeyNames() + "\n" + hint},
         {"--image " + absent, 1, "slingerpotvast: '" + absent + "': No such file or directory\n"},

@@ -172,6 +172,27 @@ TEST(HostileImages, APathWithoutNulIsCutAtItsBound) {
     EXPECT_EQ(screenRow(detail, 23), detailHint);
 }
 
+// A path is read only inside its environment block: the next MCB behind it is no part of
+// a name (it used to end up on the overview).
+TEST(HostileImages, APathIsReadOnlyInsideItsBlock) {
+    const struct { const char* what; void (*install)(SimulatedPc&); std::string nameField; } cases[] = {
+        {"count word in the block's last two bytes", hostile::countWordAtBlockEnd, repeated(' ', 40)},
+        {"path without 00h to the block's end", hostile::pathToBlockEnd,
+         "B.  C:\\ABCDEFGHIJKLMNOPQRSTUV" + repeated(' ', 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedPc pc;
+        c.install(pc);
+        RunResult run = runHostile(pc, {space, esc});
+        ASSERT_EQ(run.headers, (std::vector<std::string>{"key", "key", "exit"}));
+        EXPECT_EQ(screenRow(run.screens[1], 6).substr(11, 13), "A.  C:\\OK.COM");
+        std::string row7 = screenRow(run.screens[1], 7);
+        row7.resize(80, ' ');
+        EXPECT_EQ(row7.substr(11, 40), c.nameField);
+    }
+}
+
 TEST(HostileImages, APspAtSegmentFFFFhIsReadAboveOneMegabyte) {
     SimulatedPc pc;
     hostile::pspAtFFFF(pc, true);

@@ -115,6 +115,29 @@ inline void pathWithoutNul(SimulatedPc& pc) {
     finish(b, pc);
 }
 
+// The count word in the environment's last two bytes, the next MCB right behind it where
+// a path would be.
+inline void countWordAtBlockEnd(SimulatedPc& pc) {
+    ImageBuilder b;
+    soundStart(b);
+    uint16_t psp = programWithStrayEnvironment(b);
+    b.mcb(strayArea - 1, 'M', psp, 0x0001);
+    b.bytes(strayArea, 0, std::string("ABCDEFGHIJKL\0\0\x01\0", 16));
+    b.mcb(strayArea + 1, 'M', ImageBuilder::dosOwner, 0x0010);
+    finish(b, pc);
+}
+
+// A path without 00h up to its environment block's end, the next MCB right behind it.
+inline void pathToBlockEnd(SimulatedPc& pc) {
+    ImageBuilder b;
+    soundStart(b);
+    uint16_t psp = programWithStrayEnvironment(b);
+    b.mcb(strayArea - 1, 'M', psp, 0x0002);
+    b.bytes(strayArea, 0, std::string("A=1\0\0\x01\0C:\\ABCDEFGHIJKLMNOPQRSTUV", 32));
+    b.mcb(strayArea + 2, 'M', ImageBuilder::dosOwner, 0x0010);
+    finish(b, pc);
+}
+
 // A block owned by segment FFFFh: its PSP, environment word and tail lie above 1 MB.
 // With the whole address space in the image they are there; a 640 KB image reads FFh.
 inline void pspAtFFFF(SimulatedPc& pc, bool wholeAddressSpace) {
@@ -158,6 +181,8 @@ inline std::vector<Image> allImages() {
         {"environment-to-end-of-memory", environmentToEndOfMemory},
         {"tail-without-cr", tailWithoutCarriageReturn},
         {"path-without-nul", pathWithoutNul},
+        {"count-word-at-block-end", countWordAtBlockEnd},
+        {"path-to-block-end", pathToBlockEnd},
         {"psp-at-ffff", [](SimulatedPc& pc) { pspAtFFFF(pc, true); }},
         {"psp-at-ffff-640k", [](SimulatedPc& pc) { pspAtFFFF(pc, false); }},
         {"lol-at-end", [](SimulatedPc& pc) { listOfListsAtEnd(pc, 0x9FFF, 0x0010); }},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -335,14 +336,110 @@ TEST_F(ImageFormats, HugeCoresAreRefusedAtOnce) {
                              "a file first\n");
 }
 
-// A gzip stream that never ends: the image is its first 1 MB + 64 KB, and the program stops
-// reading there (a program that read on would never end: timeout kills it, status 124).
-TEST_F(ImageFormats, AnEndlessGzipStreamIsReadOnlyAsFarAsTheImageNeeds) {
-    std::string image = write("raw.bin", raw_);
-    Outcome reference = run("--list --image " + image);
-    Outcome o = dir_.shell("(cat " + image + "; cat /dev/zero) | gzip -1 | timeout 60 $SLINGER --list --image -");
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, reference.out);
+// The 8-byte trailer behind each member's data: its CRC-32, then ISIZE, the length.
+constexpr size_t trailerBytes = 8;
+constexpr size_t crcBytes = 4;
+
+std::vector<uint8_t> withByteFlipped(std::vector<uint8_t> file, size_t fromEnd) {
+    file[file.size() - fromEnd] ^= 0x01;
+    return file;
+}
+
+std::vector<uint8_t> cutShort(std::vector<uint8_t> file, size_t bytes) {
+    file.resize(file.size() - bytes);
+    return file;
+}
+
+// The compressed data of changed bytes behind the trailer of the bytes before the change.
+std::vector<uint8_t> withTrailerOf(const std::vector<uint8_t>& changed, const std::vector<uint8_t>& original) {
+    std::vector<uint8_t> file = gzipOf(changed);
+    std::vector<uint8_t> trailer(original.end() - trailerBytes, original.end());
+    std::copy(trailer.begin(), trailer.end(), file.end() - trailerBytes);
+    return file;
+}
+
+std::vector<uint8_t> withPathChanged(std::vector<uint8_t> image, const std::string& from, const std::string& to) {
+    auto at = std::search(image.begin(), image.end(), from.begin(), from.end());
+    EXPECT_NE(at, image.end());
+    std::copy(to.begin(), to.end(), at);
+    return image;
+}
+
+// Every member is read to its end and checked against its trailer, also where the image
+// needs only the first bytes of the stream (a whole dump, a core whose segments come
+// before its end): a mismatch or a trailer cut short was once shown as if sound.
+TEST_F(ImageFormats, AGzipTrailerThatDoesNotMatchOrIsCutIsRefused) {
+    const std::vector<uint8_t> sound = gzipOf(raw_);
+    const size_t n = sound.size();
+    const std::vector<uint8_t> low(raw_.begin(), raw_.begin() + display);
+    const std::vector<uint8_t> rest(raw_.begin() + display, raw_.end());
+    const std::vector<uint8_t> twoMembers = concatenated(gzipOf(low), gzipOf(rest));
+    const size_t m = twoMembers.size();
+    const std::vector<uint8_t> lowOnly = gzipOf(low);
+    const std::vector<uint8_t> core = gzipOf(elfCore(raw_, twoOutOfOrder));
+    const std::string crc = "damaged gzip stream: the CRC-32 in gzip member ";
+    auto bytes = [](size_t first, size_t count) {
+        return std::to_string(first) + " to " + std::to_string(first + count - 1);
+    };
+    const struct { const char* what; std::vector<uint8_t> file; std::string says; } cases[] = {
+        {"a path changed to EVIL, the trailer of the dump before",
+         withTrailerOf(withPathChanged(raw_, "MOUSE.COM", "EVIL"), sound),
+         crc + "1's trailer (bytes " + bytes(gzipOf(withPathChanged(raw_, "MOUSE.COM", "EVIL")).size() - trailerBytes, crcBytes) +
+             " of the file) does not match its data"},
+        {"CRC-32 changed", withByteFlipped(sound, trailerBytes),
+         crc + "1's trailer (bytes " + bytes(n - trailerBytes, crcBytes) + " of the file) does not match its data"},
+        {"ISIZE changed", withByteFlipped(sound, crcBytes),
+         "damaged gzip stream: the ISIZE in gzip member 1's trailer (bytes " + bytes(n - crcBytes, crcBytes) +
+             " of the file) does not match its " + std::to_string(whole) + " bytes of data"},
+        {"trailer cut off", cutShort(sound, trailerBytes),
+         "truncated gzip stream: the file ends at byte " + std::to_string(n - trailerBytes) +
+             ", where gzip member 1's 8-byte trailer (CRC-32 and ISIZE) should begin, so byte " +
+             std::to_string(n - trailerBytes) + " is missing"},
+        {"trailer cut by a byte", cutShort(sound, 1),
+         "truncated gzip stream: the file ends at byte " + std::to_string(n - 1) +
+             " inside gzip member 1's 8-byte trailer (CRC-32 and ISIZE), so byte " + std::to_string(n - 1) +
+             " is missing (7 of its 8 bytes are there)"},
+        {"the second member's CRC-32 changed", withByteFlipped(twoMembers, trailerBytes),
+         crc + "2's trailer (bytes " + bytes(m - trailerBytes, crcBytes) + " of the file) does not match its data"},
+        {"an ELF core's CRC-32 changed", withByteFlipped(core, trailerBytes),
+         crc + "1's trailer (bytes " + bytes(core.size() - trailerBytes, crcBytes) +
+             " of the file) does not match its data"},
+        // A dump shorter than the address space was read to its end already.
+        {"640 KB dump, CRC-32 changed", withByteFlipped(lowOnly, trailerBytes),
+         crc + "1's trailer (bytes " + bytes(lowOnly.size() - trailerBytes, crcBytes) +
+             " of the file) does not match its data"},
+        {"640 KB dump, trailer cut by a byte", cutShort(lowOnly, 1),
+         "truncated gzip stream: the file ends at byte " + std::to_string(lowOnly.size() - 1) +
+             " inside gzip member 1's 8-byte trailer (CRC-32 and ISIZE), so byte " +
+             std::to_string(lowOnly.size() - 1) + " is missing (7 of its 8 bytes are there)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = write("image", c.file);
+        for (bool pipe : {false, true}) {
+            Outcome o = pipe ? piped(path, "--list") : run("--list --image " + path);
+            std::string prefix = pipe ? "slingerpotvast: standard input: " : "slingerpotvast: '" + path + "': ";
+            EXPECT_EQ(o.status, 1) << pipe;
+            EXPECT_EQ(o.out, "") << pipe;
+            EXPECT_EQ(o.err, prefix + c.says + "\n") << pipe;
+        }
+    }
+}
+
+// A gzip stream longer than the program decompresses: the dump, then 1 GiB of zeros in
+// members of 1 MiB. Its trailers cannot be checked without reading all of it, so it is
+// refused once the bound is passed (it used to be shown from its first bytes).
+TEST_F(ImageFormats, AGzipStreamPastTheBoundIsRefusedThere) {
+    const std::vector<uint8_t> zeros = gzipOf(std::vector<uint8_t>(1 << 20, 0));
+    std::vector<uint8_t> file = gzipOf(raw_);
+    for (int i = 0; i < 1024; ++i) file.insert(file.end(), zeros.begin(), zeros.end());
+    std::string path = write("long.gz", file);
+    const std::string says = "the gzip stream goes on past the 1024 MiB this program decompresses, so the CRC-32 and "
+                             "ISIZE in its trailers cannot be checked; decompress it into a file first\n";
+    Outcome o = dir_.shell("cat " + path + " | timeout 60 $SLINGER --list --image -");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "slingerpotvast: standard input: " + says);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // --list: the block and program tables as tab-separated lines.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/pc/image_builder.h"
+#include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/pc/machines.h"
 #include "platform/host/pc/simulated_pc.h"
@@ -134,6 +137,51 @@ TEST(Listing, OneTableAloneAndControlBytesAsGlyphs) {
     }
 }
 
+// The name pool holds the paths of the 16 programs a run goes on with; the reports list
+// every program, past the sixteenth too, and name each one in full (they used to run out
+// of pool: the later names cut or empty).
+TEST(Listing, EveryProgramIsNamedInFullPastTheSixteenth) {
+    SimulatedPc pc;
+    ImageBuilder b;
+    b.startChain(0x0253);
+    b.dosBlock(0x0010);
+    constexpr int programs = 24;
+    std::vector<std::string> paths;
+    for (int i = 0; i < programs; ++i) {
+        std::string path = "C:\\" + std::string(1, static_cast<char>('A' + i)) + std::string(93, 'P') + "\\T.COM";
+        ASSERT_EQ(path.size(), 103u);
+        paths.push_back(path);
+        b.program({{}, path, "", 0, 0x0010});
+    }
+    b.freeBlock(0x0010);
+    b.endChain();
+    b.install(pc);
+    ImageReport report = gatherReport(pc, ImageSource{});
+    ASSERT_EQ(report.programs.size(), static_cast<size_t>(programs));
+    for (int i = 0; i < programs; ++i) EXPECT_EQ(report.programs[i].name, paths[i]) << i;
+    for (const BlockReport& block : report.blocks) {
+        for (const ProgramReport& program : report.programs) {
+            if (block.owner == program.psp) {
+                EXPECT_EQ(block.name, program.name) << block.mcb;
+            }
+        }
+    }
+
+    std::ostringstream out, err;
+    ASSERT_EQ(printListing(report, ListTables::programs, out, err), 0);
+    std::vector<std::string> all = lines(out.str());
+    ASSERT_GT(all.size(), static_cast<size_t>(programs));
+    for (int i = 0; i < programs; ++i) {
+        const std::string& line = all[1 + i];
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), paths[i]) << i;
+    }
+    std::ostringstream json;
+    printJsonReport(report, ImageSource{}, json);
+    nlohmann::json document = nlohmann::json::parse(json.str());
+    ASSERT_EQ(document["programs"].size(), static_cast<size_t>(programs));
+    for (int i = 0; i < programs; ++i) EXPECT_EQ(document["programs"][i]["name"]["text"], paths[i]) << i;
+}
+
 // Every PSP that owns memory and is not on the overview is listed with why, under the name
 // DOS 4 and later write into its block's MCB; bytes there that are not printable are no name.
 TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
@@ -165,6 +213,12 @@ TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
     b.mcb(static_cast<uint16_t>(empty - 1), 'M', sized, 0x0000);
     b.mcb(static_cast<uint16_t>(sized - 1), 'M', sized, 0x0010);
     b.psp(sized, empty);
+    // One of FFFFh paragraphs, outside the chain: the size word is unsigned.
+    constexpr uint16_t huge = 0x7000;
+    uint16_t hugeOwner = b.block(0, 0x0010);
+    b.mcb(static_cast<uint16_t>(hugeOwner - 1), 'M', hugeOwner, 0x0010);
+    b.mcb(static_cast<uint16_t>(huge - 1), 'M', hugeOwner, 0xFFFF);
+    b.psp(hugeOwner, huge);
     auto listed = b.program({{"A=B"}, "c:\\tsr.com", "", 0, 0x0040});
     b.endChain();
     b.install(pc);
@@ -188,7 +242,8 @@ TEST(Listing, ProgramsLeftOutAreListedWithWhy) {
         hex(tsr) + "\t" + hex(freed) + "\t256\tFREED\tenvironment not its own: its block is free",
         hex(borrower) + "\t" + hex(shell.environment) + "\t256\t\tenvironment not its own: its block belongs to PSP " +
             hex(shell.psp),
-        hex(sized) + "\t" + hex(empty) + "\t256\t\tenvironment size out of range: 0 paragraphs",
+        hex(sized) + "\t" + hex(empty) + "\t256\t\tenvironment size out of range: 0000h paragraphs",
+        hex(hugeOwner) + "\t" + hex(huge) + "\t256\t\tenvironment size out of range: FFFFh paragraphs",
     };
     ASSERT_GE(all.size(), leftOut.size());
     EXPECT_EQ(std::vector<std::string>(all.end() - static_cast<long>(leftOut.size()), all.end()), leftOut);

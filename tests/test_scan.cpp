@@ -91,16 +91,21 @@ TEST_F(ScanTest, BlocksAreNamedFromTheirOwnerAndEnvironment) {
          {{0, strings + "\x01\0c:\\other.com\0"s}}, "shell", 0x3000},
         {"environment block that is free", ownerPsp, true, environmentSegment, 4,
          {{0, strings + "\x01\0c:\\freed.com\0"s}}, "shell", 0},
-        // The count word in the block's last two bytes: the path behind it is copied as ever.
+        // A path is read only inside its own block: behind it lies the next MCB. The count
+        // word in the block's last two bytes leaves no byte for a path.
         {"count word in the last two bytes", ownerPsp, true, environmentSegment, 1,
-         {{0, "ABCDEFGHIJKL\0\0\x01\0c:\\behind.com\0"s}}, "C:\\BEHIND.COM"},
+         {{0, "ABCDEFGHIJKL\0\0\x01\0M\x15\x01\x10"s + "c:\\behind.com\0"s}}, "shell"},
+        {"path without 00h before the block's end", ownerPsp, true, environmentSegment, 2,
+         {{0, "A=1\0\0\x01\0C:\\ABCDEFGHIJKLMNOPQRSTUVM\x15\x01\x10\0"s}}, "C:\\ABCDEFGHIJKLMNOPQRSTUV"},
+        {"path whose 00h is the block's last byte", ownerPsp, true, environmentSegment, 2,
+         {{0, "A=1\0\0\x01\0C:\\ABCDEFGHIJKLMNOPQRSTU\0M\x15\x01\x10\0"s}}, "C:\\ABCDEFGHIJKLMNOPQRSTU"},
         {"count word past the block's end", ownerPsp, true, environmentSegment, 1,
          {{0, "ABCDEFGHIJKLM\0\0\x01\0c:\\no.com\0"s}}, "shell"},
         {"pair past the block's end", ownerPsp, true, environmentSegment, 1,
          {{0, "ABCDEFGHIJKLMNO\0\0\x01\0c:\\no.com\0"s}}, "shell"},
         {"size 0", ownerPsp, true, environmentSegment, 0, {{0, "\0\0\x01\0c:\\x.com\0"s}}, "shell"},
         {"size 2048 reaches the block's end", ownerPsp, true, environmentSegment, 2048,
-         {{0, std::string(32762, 'v')}, {32762, "\0\0\x01\0c:\\far.com\0"s}}, "C:\\FAR.COM"},
+         {{0, std::string(32753, 'v')}, {32753, "\0\0\x01\0c:\\far.com\0"s}}, "C:\\FAR.COM"},
         {"size 2049", ownerPsp, true, environmentSegment, 2049, {{0, "\0\0\x01\0c:\\x.com\0"s}}, "shell"},
         // Sizes above 2048 are out of range whatever they are modulo 4096.
         {"size 4097", ownerPsp, true, environmentSegment, 4097, {{0, "\0\0\x01\0c:\\wrap.com\0"s}}, "shell"},
@@ -127,7 +132,7 @@ TEST_F(ScanTest, BlocksAreNamedFromTheirOwnerAndEnvironment) {
 }
 
 TEST_F(ScanTest, APathCopyStopsAtItsBound) {
-    b.mcb(environmentSegment - 1, 'M', ownerPsp, 4);
+    b.mcb(environmentSegment - 1, 'M', ownerPsp, 32);
     b.psp(ownerPsp, environmentSegment);
     b.bytes(environmentSegment, 0, std::string("\0\0\x01\0", 4) + std::string(300, 'x'));
     install();

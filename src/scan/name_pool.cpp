@@ -22,13 +22,16 @@ void resetNamePool() {
     pathPoolUsed = 0;
 }
 
-NameRef startName() { return NameRef{static_cast<uint16_t>(fixedNamesLength + pathPoolUsed), 0}; }
+char* nameSpace(uint16_t& room) {
+    uint16_t left = static_cast<uint16_t>(pathPoolBytes - pathPoolUsed);
+    room = left < maxPathLength ? left : maxPathLength;
+    return pathPool + pathPoolUsed;
+}
 
-bool appendToName(NameRef& name, uint8_t byte) {
-    if (pathPoolUsed >= pathPoolBytes) return false;
-    pathPool[pathPoolUsed++] = static_cast<char>(byte);
-    ++name.length;
-    return true;
+NameRef keepName(uint16_t length) {
+    NameRef name{static_cast<uint16_t>(fixedNamesLength + pathPoolUsed), length};
+    pathPoolUsed = static_cast<uint16_t>(pathPoolUsed + length);
+    return name;
 }
 
 const char* nameBytes(NameRef name) {

@@ -6,7 +6,8 @@
 // The pool holds pooledPaths paths of up to maxPathLength bytes: enough for every run
 // that goes on to the overview. Should more owners have paths (a run that is refused as
 // too many programs), later names are cut short when the pool is full; a cut path is
-// still upper case, so it never reads "shell" and the program count does not change.
+// still upper case, so it never reads "shell" and the program count does not change. What
+// lists every program (the host's reports) reads each path again with copyProgramPath.
 #include <cstdint>
 #include "scan/tables.h"
 
@@ -20,10 +21,11 @@ extern const NameRef shellName;      // "shell"
 
 // Empties the pool and writes the fixed names; runs before any name is read.
 void resetNamePool();
-// An empty name at the end of the pool, to be grown by appendToName.
-NameRef startName();
-// Adds one byte to the name last started; false, and nothing stored, when the pool is full.
-bool appendToName(NameRef& name, uint8_t byte);
+// Where the next name goes, and in room how many bytes it may take: maxPathLength, fewer
+// when the pool is nearly full.
+char* nameSpace(uint16_t& room);
+// The length bytes (at most room) just written at nameSpace, kept as a name.
+NameRef keepName(uint16_t length);
 
 // The bytes of a name: name.length of them from here.
 const char* nameBytes(NameRef name);

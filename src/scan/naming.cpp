@@ -9,15 +9,6 @@
 
 namespace {
 
-constexpr uint8_t firstLowerCase = 'a';
-constexpr uint8_t lastLowerCase = 'z';
-constexpr uint8_t caseDistance = 'a' - 'A';
-
-// Only a..z are raised; digits, punctuation and bytes of 80h and above stay.
-uint8_t upperCasePathByte(uint8_t byte) {
-    return (byte >= firstLowerCase && byte <= lastLowerCase) ? static_cast<uint8_t>(byte - caseDistance) : byte;
-}
-
 // An earlier row with this owner and environment was named from the very same memory.
 // Searched from the row before: a program's blocks mostly lie one behind the other.
 bool reuseEarlierName(MemoryBlock& row) {
@@ -28,18 +19,6 @@ bool reuseEarlierName(MemoryBlock& row) {
         }
     }
     return false;
-}
-
-// The path, upper-cased, up to its 00h; offsets wrap within the segment.
-NameRef copyPath(uint16_t environment, uint16_t offset) {
-    NameRef name = startName();
-    for (uint16_t copied = 0; copied < maxPathLength; ++copied) {
-        uint8_t byte = readMemoryByte(environment, offset);
-        if (byte == 0) break;
-        if (!appendToName(name, upperCasePathByte(byte))) break;
-        offset = static_cast<uint16_t>(offset + 1);
-    }
-    return name;
 }
 
 }  // namespace
@@ -62,5 +41,11 @@ void nameBlock() {
     uint16_t psp = toSegment(row.ownerSegment);
     uint16_t environment = toSegment(row.environmentSegment);
     ProgramPath path = findProgramPath(psp, environment);
-    row.name = path.verdict == PathVerdict::found ? copyPath(environment, path.offset) : shellName;
+    if (path.verdict != PathVerdict::found) {
+        row.name = shellName;
+        return;
+    }
+    uint16_t room = 0;
+    char* space = nameSpace(room);
+    row.name = keepName(copyProgramPath(environment, path, space, room));
 }

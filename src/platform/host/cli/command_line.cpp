@@ -84,6 +84,7 @@ std::optional<SegmentOffset> parseSegmentOffset(const std::string& text) {
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
     bool machineGiven = false;
+    bool keysGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -137,6 +138,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
                 return false;
             }
             line.keys = *keys;
+            keysGiven = true;
         } else {
             error = "unknown option " + quoted(arg);
             return false;
@@ -158,9 +160,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         error = "--list, --json and --screens exclude each other";
         return false;
     }
-    if (line.attributes && !line.screens) {
-        error = "--attributes goes with --screens";
-        return false;
+    // Options that only --screens uses: anywhere else they would be ignored.
+    const struct { const char* name; bool given; } screensOnly[] = {{"--attributes", line.attributes},
+                                                                    {"--keys", keysGiven}};
+    for (const auto& option : screensOnly) {
+        if (option.given && !line.screens) {
+            error = std::string(option.name) + " goes with --screens";
+            return false;
+        }
     }
     return true;
 }
@@ -189,10 +196,11 @@ std::string usageText() {
            "      --json            print everything known about the image as JSON\n"
            "      --screens         no terminal: print each screen the program waits on\n"
            "      --attributes      with --screens, also print the attribute bytes\n"
-           "      --keys LIST       comma-separated keys offered one by one when the program\n"
-           "                        waits: a, A, 1, Space, Enter, Esc, Tab, Backspace,\n"
-           "                        F1..F10, Shift+F1, Up, Down, Left, Right, Home, End,\n"
-           "                        PgUp, PgDn, Ctrl+C, Alt+X, 0xNN (any case: esc, f1)\n"
+           "      --keys LIST       with --screens, comma-separated keys offered one by one\n"
+           "                        when the program waits: a, A, 1, Space, Enter, Esc, Tab,\n"
+           "                        Backspace, F1..F10, Shift+F1, Up, Down, Left, Right,\n"
+           "                        Home, End, PgUp, PgDn, Ctrl+C, Alt+X, 0xNN (any case:\n"
+           "                        esc, f1)\n"
            "\n"
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"

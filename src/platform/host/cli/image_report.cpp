@@ -23,6 +23,16 @@ std::string bytesAt(uint16_t segment, uint16_t offset, uint16_t count) {
 
 std::string pooledName(NameRef name) { return std::string(nameBytes(name), name.length); }
 
+// A program row's name read again from its environment as the scan copies it: the name
+// pool holds the paths of the 16 programs a run goes on with, a report names every program.
+std::string programName(const ProgramEntry& entry) {
+    uint16_t environment = toSegment(entry.environmentSegment);
+    ProgramPath path = findProgramPath(toSegment(entry.pspSegment), environment);
+    if (path.verdict != PathVerdict::found) return pooledName(entry.name);  // not a row the scan makes
+    char name[maxPathLength];
+    return std::string(name, copyProgramPath(environment, path, name, maxPathLength));
+}
+
 // The strings the detail screen walks, all of them (the screen shows the first 16).
 std::vector<std::string> environmentStrings(uint16_t segment) {
     std::vector<std::string> strings;
@@ -132,8 +142,7 @@ std::string leftOutReason(const LeftOutReport& left) {
                    ? "environment not its own: its block is free"
                    : "environment not its own: its block belongs to PSP " + hex4(left.environmentOwner);
     case PathVerdict::sizeOutOfRange:
-        return "environment size out of range: " + std::to_string(static_cast<int16_t>(left.environmentParagraphs)) +
-               " paragraphs";
+        return "environment size out of range: " + hex4(left.environmentParagraphs) + "h paragraphs";
     default: return "no path behind its environment strings (a primary shell, or a program started without one)";
     }
 }
@@ -198,10 +207,14 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
         program.psp = toSegment(entry.pspSegment);
         program.environment = toSegment(entry.environmentSegment);
         program.sizeBytes = entry.sizeBytes;
-        program.name = pooledName(entry.name);
+        program.name = programName(entry);
         program.environmentStrings = environmentStrings(program.environment);
         program.commandTail = commandTail(program.psp);
         report.programs.push_back(program);
+        // A block named by a path belongs to a program row: it takes the row's name.
+        for (BlockReport& block : report.blocks) {
+            if (block.owner == program.psp) block.name = program.name;
+        }
     }
     if (report.programs.size() > lettersOffered) report.refusal = "too-many-programs";
     if (report.programs.empty()) report.refusal = "no-programs";

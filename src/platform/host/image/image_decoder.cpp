@@ -15,8 +15,8 @@ void takeRaw(std::vector<uint8_t>& bytes, std::vector<uint8_t>& image, ImageLoad
     if (size < SimulatedPc::addressLimit) load.absent = {{size, SimulatedPc::addressLimit - size}};
 }
 
-// The image inside a gzip file: only the first megabyte's worth is decompressed for a raw
-// dump, only what its segments need for an ELF core.
+// The image inside a gzip file: the first megabyte's worth for a raw dump, what its
+// segments need for an ELF core; then the rest of the stream, only to check its trailers.
 bool decodeGzip(ByteSource& file, std::vector<uint8_t>& image, ImageLoad& load, std::string& error) {
     GzipSource gzip(file);
     if (!gzip.start(SimulatedPc::addressLimit, error)) return false;
@@ -35,12 +35,12 @@ bool decodeGzip(ByteSource& file, std::vector<uint8_t>& image, ImageLoad& load, 
         error = std::string("gzip-compressed ") + inner.reason;
         return false;
     case FileKind::elf:
-        return readElfCore(gzip, head, image, load, error);
+        return readElfCore(gzip, head, image, load, error) && gzip.finish(error);
     case FileKind::raw:
         break;
     }
     takeRaw(head, image, load);
-    return true;
+    return gzip.finish(error);
 }
 
 }  // namespace
