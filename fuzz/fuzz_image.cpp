@@ -3,7 +3,8 @@
 // The loader must take a raw file as it is (up to the address space); of the other formats
 // the pieces and absent ranges it reports must cover the address space once, in order. A
 // list of lists it finds must name a first MCB that starts with 4Dh or 5Ah; the listing
-// must end with status 0 or 1.
+// must end with status 0 or 1; the report of the first megabyte (devices, vectors, free
+// memory, each --list table of them) keeps the properties of first_megabyte_properties.h.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "check.h"
+#include "first_megabyte_properties.h"
 #include "platform/host/image/image_file.h"
 #include "platform/host/image/image_format.h"
 #include "platform/host/cli/json_report.h"
@@ -127,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageSource source;
     source.file = path;
     source.load = &load;
-    printJsonReport(gatherReport(again, source), source, out);
+    ImageReport report = gatherReport(again, source);
+    printJsonReport(report, source, out);
+    checkFirstMegabyte(report, again);
+    for (ListTables table : {ListTables::devices, ListTables::vectors, ListTables::memory}) {
+        FUZZ_CHECK(printListing(report, table, out, err, true) == (report.chainError ? 1 : 0));
+    }
     FUZZ_CHECK(again.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.offPageCellAccesses() == 0);
