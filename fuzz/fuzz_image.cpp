@@ -4,7 +4,9 @@
 // the pieces and absent ranges it reports must cover the address space once, in order. A
 // list of lists it finds must name a first MCB that starts with 4Dh or 5Ah; the listing
 // must end with status 0 or 1. A gzip file it takes must be sound to its end: every member
-// complete with its trailer's CRC-32 and ISIZE right, within the bytes it decompresses.
+// complete with its trailer's CRC-32 and ISIZE right, within the bytes it decompresses. The
+// report of the first megabyte (devices, vectors, free memory, each --list table of them)
+// keeps the properties of first_megabyte_properties.h.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "check.h"
+#include "first_megabyte_properties.h"
 #include "platform/host/image/gzip_source.h"
 #include "platform/host/image/image_file.h"
 #include "platform/host/image/image_format.h"
@@ -161,7 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageSource source;
     source.file = path;
     source.load = &load;
-    printJsonReport(gatherReport(again, source), source, out);
+    ImageReport report = gatherReport(again, source);
+    printJsonReport(report, source, out);
+    checkFirstMegabyte(report, again);
+    for (ListTables table : {ListTables::devices, ListTables::vectors, ListTables::memory}) {
+        FUZZ_CHECK(printListing(report, table, out, err, true) == (report.chainError ? 1 : 0));
+    }
     FUZZ_CHECK(again.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.readsOutsideAddressSpace() == 0);
     FUZZ_CHECK(pc.offPageCellAccesses() == 0);

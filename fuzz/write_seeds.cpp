@@ -183,6 +183,23 @@ void writeImages(const std::string& dir) {
     second[second.size() - 1] ^= 0x01;  // its ISIZE
     twoMembers.insert(twoMembers.end(), second.begin(), second.end());
     write(dir + "/image/gzip-long-two-members-isize", twoMembers);
+    // The walks beside the scan: a driver in a program's block, a block device, vectors into
+    // a program and a free block, the BIOS size; then the same with a device chain that loops.
+    for (bool loops : {false, true}) {
+        ImageBuilder b(0);
+        b.startChain(0x0080, 0x0040, 0x0026);
+        b.dosBlock(0x0008);
+        ImageBuilder::Loaded tsr = b.program({{"PATH=C:\\DOS"}, "C:\\TSR.COM", "", 0, 0x0030});
+        uint16_t free = static_cast<uint16_t>(b.nextMcb() + 1);
+        b.freeBlock(0x0004);
+        b.endChain();
+        const ImageBuilder::Device driver{{tsr.psp, 0x0200}, 0x8000, "DRV$", 0, 0x0012, 0x0017};
+        const ImageBuilder::Device disks{{0x0030, 0x0000}, 0x0842, "", 2, 0x0012, 0x0017};
+        b.deviceChain({driver, disks});
+        if (loops) b.deviceHeader(disks, driver.at);
+        b.vector(0x1C, tsr.psp, 0x0120).vector(0x2F, free, 0x0000).vector(0x10, 0xC000, 0x0100).biosMemorySize(640);
+        write(dir + (loops ? "/image/device-loop" : "/image/devices-and-vectors"), b.image());
+    }
     Bytes kdump(64, 0);
     std::copy_n("KDUMP   ", 8, kdump.begin());
     write(dir + "/image/kdump", kdump);

@@ -4,7 +4,8 @@
     check_includes.py SOURCE_DIR
 
 The rooms from the bottom up: the platforms' own layers (the simulated PC, the DOS BIOS
-and DOS calls), which implement the core's seams, the dump readers above the simulated PC, and the QMP client above them; console and scan; views and help;
+and DOS calls), which implement the core's seams, the dump readers above the simulated PC, and
+the QMP client and the report of the first megabyte above them; console and scan; views and help;
 shell; and the entries on top (host cli/ and terminal/, SLINGER.COM's entry/). A room includes its
 own headers and those of the rooms it builds on; the platforms' layers reach up only to
 the seams they implement.
@@ -19,6 +20,7 @@ ROOMS = {
     "pc": ("platform/host/pc/", {"pc"}),
     "image": ("platform/host/image/", {"image", "pc"}),
     "qmp": ("platform/host/qmp/", {"qmp", "image", "pc"}),
+    "report": ("platform/host/report/", {"report", "image", "pc"}),
     "dos": ("platform/dos/", {"dos"}),
     "console": ("console/", {"console"}),
     "scan": ("scan/", {"scan"}),
@@ -55,7 +57,7 @@ def main(source_dir):
                     target = room_of(included)
                     if target is None or target in allowed:
                         continue
-                    if room in ("pc", "image", "qmp", "dos") and included in SEAMS:
+                    if room in ("pc", "image", "qmp", "report", "dos") and included in SEAMS:
                         continue
                     wrong.append("%s (%s) includes %s (%s)" % (path, room, included, target))
     for line in wrong:

@@ -65,3 +65,10 @@ constexpr uint16_t standardOutputBit = 0x0002;
 constexpr uint16_t clockDeviceBit = 0x0008;
 constexpr char conName[] = "CON     ";
 constexpr char clockName[] = "CLOCK$  ";
+// Every header has the NUL header's layout; after the attribute word come the entry
+// offsets of the strategy and interrupt routines, then the name (a character device) or,
+// in the name's first byte, the count of units (a block device).
+constexpr uint16_t deviceStrategyOffset = 0x06;
+constexpr uint16_t deviceInterruptOffset = 0x08;
+constexpr uint16_t deviceUnitsOffset = 0x0A;
+constexpr uint16_t deviceHeaderBytes = 0x12;

@@ -46,7 +46,9 @@ struct NamedTables {
     const char* name;
     ListTables tables;
 };
-constexpr NamedTables listTableNames[] = {{"blocks", ListTables::blocks}, {"programs", ListTables::programs}};
+constexpr NamedTables listTableNames[] = {{"blocks", ListTables::blocks},   {"programs", ListTables::programs},
+                                          {"devices", ListTables::devices}, {"vectors", ListTables::vectors},
+                                          {"memory", ListTables::memory}};
 
 bool parseListTables(const std::string& value, ListTables& tables) {
     for (const NamedTables& t : listTableNames) {
@@ -103,9 +105,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         } else if (arg.compare(0, 7, "--list=") == 0) {
             line.list = true;
             if (!parseListTables(arg.substr(7), line.listTables)) {
-                error = "invalid --list value " + quoted(arg.substr(7)) + " (expected blocks or programs)";
+                error = "invalid --list value " + quoted(arg.substr(7)) + " (expected blocks, programs, devices, vectors or memory)";
                 return false;
             }
+        } else if (arg == "--all") {
+            line.allVectors = true;
         } else if (arg == "--json") {
             line.json = true;
         } else if (isOption(arg, "--machine")) {
@@ -160,6 +164,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         error = "--list, --json and --screens exclude each other";
         return false;
     }
+    if (line.allVectors && !(line.list && line.listTables == ListTables::vectors)) {
+        error = "--all goes with --list=vectors";
+        return false;
+    }
     // Options that only --screens uses: anywhere else they would be ignored.
     const struct { const char* name; bool given; } screensOnly[] = {{"--attributes", line.attributes},
                                                                     {"--keys", keysGiven}};
@@ -192,7 +200,11 @@ std::string usageText() {
            "\n"
            "Output:\n"
            "      --list[=TABLE]    print the memory blocks and programs, tab-separated;\n"
-           "                        TABLE blocks or programs prints that table alone\n"
+           "                        TABLE blocks or programs prints that table alone;\n"
+           "                        devices, vectors or memory: the device drivers,\n"
+           "                        the vectors that point into a program, a free block\n"
+           "                        or upper memory, the free blocks and their totals\n"
+           "      --all             with --list=vectors, all 256 vectors\n"
            "      --json            print everything known about the image as JSON\n"
            "      --screens         no terminal: print each screen the program waits on\n"
            "      --attributes      with --screens, also print the attribute bytes\n"

@@ -18,6 +18,7 @@ struct CommandLine {
     bool attributes = false;
     bool list = false;
     ListTables listTables = ListTables::both;  // --list=blocks, --list=programs
+    bool allVectors = false;                    // --all: every vector with --list=vectors
     bool json = false;
     bool help = false;
     bool version = false;

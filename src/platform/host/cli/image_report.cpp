@@ -155,6 +155,16 @@ std::string mcbNameText(const std::string& field) {
     return text;
 }
 
+std::optional<std::string> nameOfProgram(const ImageReport& report, uint16_t psp) {
+    for (const ProgramReport& p : report.programs) {
+        if (p.psp == psp) return p.name;
+    }
+    for (const LeftOutReport& l : report.leftOut) {
+        if (l.psp == psp) return mcbNameText(l.mcbName);
+    }
+    return std::nullopt;
+}
+
 std::string hex4(uint16_t value) {
     char text[5];
     std::snprintf(text, sizeof text, "%04X", value);
@@ -176,6 +186,7 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
     report.listOfListsFrom = source.lolGiven ? "given" : source.file || source.qmp ? "searched" : "built-in machine";
     report.imageBytes = static_cast<uint32_t>(pc.image().size());
     report.firstMcb = firstChainBlock().segment();
+    report.firstMegabyte = readFirstMegabyte(pc);
     clearTables();
     ChainEnd end = scanMemory();
     // What follows reads the chain again, with the upper memory linked as for the walk.
@@ -216,6 +227,8 @@ ImageReport gatherReport(SimulatedPc& pc, const ImageSource& source) {
             if (block.owner == program.psp) block.name = program.name;
         }
     }
+    for (ProgramReport& p : report.programs) p.hooks = hooksOf(report.firstMegabyte.vectors, p.psp);
+    for (LeftOutReport& l : report.leftOut) l.hooks = hooksOf(report.firstMegabyte.vectors, l.psp);
     if (report.programs.size() > lettersOffered) report.refusal = "too-many-programs";
     if (report.programs.empty()) report.refusal = "no-programs";
     return report;

@@ -11,6 +11,7 @@
 
 #include "platform/host/image/image_file.h"
 #include "platform/host/qmp/qmp_snapshot.h"
+#include "platform/host/report/first_megabyte.h"
 #include "scan/program_path.h"
 
 class SimulatedPc;
@@ -42,6 +43,7 @@ struct ProgramReport {
     std::string name;
     std::vector<std::string> environmentStrings;  // as the detail screen walks them, all of them
     std::string commandTail;                      // from 81h up to 00h or 0Dh (at most to FFh)
+    std::vector<uint8_t> hooks;                   // the vectors that point into its blocks
 };
 
 // A PSP that owns memory but is not on the overview, and why.
@@ -56,6 +58,7 @@ struct LeftOutReport {
     // The environment lies in upper memory that a physical dump does not hold as DOS saw
     // it (ImageLoad::upperMemoryUnmapped): what the dump has there says nothing.
     bool environmentNotInDump = false;
+    std::vector<uint8_t> hooks;          // the vectors that point into its blocks
 };
 
 struct ChainError {
@@ -75,6 +78,8 @@ struct ImageReport {
     std::optional<ChainError> chainError;
     // "too-many-programs" (more than 16 programs, or a chain too long to hold) or "no-programs"
     std::optional<std::string> refusal;
+    // Devices, vectors and free memory, read beside the scan (also after a chain error).
+    FirstMegabyte firstMegabyte;
 };
 
 constexpr size_t lettersOffered = 16;  // A..P, as the overview
@@ -96,6 +101,9 @@ std::string leftOutReason(const LeftOutReport& left);
 // The MCB name field as DOS 4 and later write it: the bytes up to its first 00h when all
 // of them are printable, else empty (what other DOSes leave there is stale).
 std::string mcbNameText(const std::string& field);
+// The name of the program at psp as the report gives it: a listed program's path, else
+// the MCB name field of a program left out; nullopt for no program of the report.
+std::optional<std::string> nameOfProgram(const ImageReport& report, uint16_t psp);
 
 std::string hex4(uint16_t value);
 std::string segmentOffsetText(SegmentOffset address);

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "platform/host/cli/json_first_megabyte.h"
 #include "platform/host/cli/json_image_load.h"
 #include "platform/host/cli/json_source.h"
 #include "platform/host/cli/listing.h"
@@ -79,7 +80,8 @@ Json programOf(const ProgramReport& p) {
                 {"size", p.sizeBytes},
                 {"name", memoryText(p.name)},
                 {"environmentStrings", strings},
-                {"commandTail", memoryText(p.commandTail)}};
+                {"commandTail", memoryText(p.commandTail)},
+                {"hooks", hooksField(p.hooks)}};
 }
 
 Json leftOutOf(const LeftOutReport& l) {
@@ -88,7 +90,8 @@ Json leftOutOf(const LeftOutReport& l) {
                 {"size", l.sizeBytes},
                 {"reason", leftOutCode(l)},
                 {"why", leftOutReason(l)},
-                {"mcbName", Json{{"text", mcbNameText(l.mcbName)}, {"hex", hexOf(l.mcbName)}}}};
+                {"mcbName", Json{{"text", mcbNameText(l.mcbName)}, {"hex", hexOf(l.mcbName)}}},
+                {"hooks", hooksField(l.hooks)}};
 }
 
 Json sourceOf(const ImageReport& report, const ImageSource& source) {
@@ -125,6 +128,7 @@ void printJsonReport(const ImageReport& report, const ImageSource& source, std::
                   {"blocks", blocks},
                   {"programs", programs},
                   {"leftOut", leftOut}};
+    addFirstMegabyteFields(document, report);
     document["chainError"] =
         report.chainError ? Json{{"kind", report.chainError->kind}, {"reason", report.chainError->reason}} : Json(nullptr);
     document["refusal"] = report.refusal ? Json(*report.refusal) : Json(nullptr);

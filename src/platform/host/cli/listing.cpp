@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/host/cli/listing_first_megabyte.h"
 #include "platform/host/cli/messages.h"
 #include "platform/host/pc/cp437.h"
 
@@ -46,7 +47,8 @@ std::string glyphText(const std::string& bytes) {
     return out;
 }
 
-int printListing(const ImageReport& report, ListTables tables, std::ostream& out, std::ostream& err) {
+int printListing(const ImageReport& report, ListTables tables, std::ostream& out, std::ostream& err, bool allVectors) {
+    if (tables >= ListTables::devices) return printFirstMegabyteTable(report, tables, allVectors, out, err);
     if (report.chainError) {
         err << programName << ": " << report.chainError->reason << '\n';
         return 1;

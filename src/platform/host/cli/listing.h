@@ -23,9 +23,11 @@
 
 class SimulatedPc;
 
-enum class ListTables { both, blocks, programs };
+// devices, vectors and memory: listing_first_megabyte.h.
+enum class ListTables { both, blocks, programs, devices, vectors, memory };
 
-int printListing(const ImageReport& report, ListTables tables, std::ostream& out, std::ostream& err);
+int printListing(const ImageReport& report, ListTables tables, std::ostream& out, std::ostream& err,
+                 bool allVectors = false);
 // The same for a PC set up by a built-in machine or a test.
 int printListing(SimulatedPc& pc, std::ostream& out, std::ostream& err);
 

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         if (line.json) {
             printJsonReport(report, source, out);
         } else {
-            status = printListing(report, line.listTables, out, std::cerr);
+            status = printListing(report, line.listTables, out, std::cerr, line.allVectors);
         }
         return finish(output, status);
     }

@@ -10,6 +10,9 @@ namespace {
 constexpr uint16_t maxTailLength = pspLastTailOffset - pspCommandTailOffset;  // 126: 0Dh at FFh at the latest
 constexpr uint32_t paragraph = paragraphBytes;
 constexpr uint16_t endOfDriverList = 0xFFFF;
+constexpr uint16_t vectorBytes = 4;
+constexpr uint16_t biosDataSegment = 0x0040;
+constexpr uint16_t biosMemorySizeOffset = 0x0013;
 
 }  // namespace
 
@@ -111,10 +114,45 @@ ImageBuilder& ImageBuilder::nulDevice(uint16_t segment, uint16_t offset) {
     return *this;
 }
 
+ImageBuilder& ImageBuilder::deviceHeader(const Device& d, SegmentOffset next) {
+    auto field = [&](uint16_t offset) { return static_cast<uint16_t>(d.at.offset + offset); };
+    word(d.at.segment, field(nulNextDriverOffset), next.offset);
+    word(d.at.segment, field(nulNextDriverOffset + 2), next.segment);
+    word(d.at.segment, field(nulAttributeOffset), d.attributes);
+    word(d.at.segment, field(deviceStrategyOffset), d.strategy);
+    word(d.at.segment, field(deviceInterruptOffset), d.interrupt);
+    if ((d.attributes & characterDeviceBit) != 0) {
+        std::string name = d.name.substr(0, nulNameLength);
+        name.resize(nulNameLength, ' ');
+        bytes(d.at.segment, field(nulNameOffset), name);
+    } else {
+        fill(d.at.segment, field(nulNameOffset), nulNameLength, 0);
+        byte(d.at.segment, field(deviceUnitsOffset), d.units);
+    }
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::deviceChain(const std::vector<Device>& devices) {
+    const SegmentOffset end{endOfDriverList, endOfDriverList};
+    SegmentOffset first = devices.empty() ? end : devices.front().at;
+    word(nulHeader_.segment, static_cast<uint16_t>(nulHeader_.offset + nulNextDriverOffset), first.offset);
+    word(nulHeader_.segment, static_cast<uint16_t>(nulHeader_.offset + nulNextDriverOffset + 2), first.segment);
+    for (size_t i = 0; i < devices.size(); ++i) deviceHeader(devices[i], i + 1 < devices.size() ? devices[i + 1].at : end);
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::vector(uint8_t number, uint16_t segment, uint16_t offset) {
+    word(0, static_cast<uint16_t>(number * vectorBytes), offset);
+    return word(0, static_cast<uint16_t>(number * vectorBytes + 2), segment);
+}
+
+ImageBuilder& ImageBuilder::biosMemorySize(uint16_t kilobytes) { return word(biosDataSegment, biosMemorySizeOffset, kilobytes); }
+
 ImageBuilder& ImageBuilder::startChain(uint16_t firstMcb, uint16_t lolSegment, uint16_t lolOffset,
                                        uint16_t nulDistance) {
     listOfLists(lolSegment, lolOffset, firstMcb);
-    nulDevice(lolSegment, static_cast<uint16_t>(lolOffset + nulDistance));
+    nulHeader_ = SegmentOffset{lolSegment, static_cast<uint16_t>(lolOffset + nulDistance)};
+    nulDevice(nulHeader_.segment, nulHeader_.offset);
     next_ = firstMcb;
     lastMcb_.reset();
     return *this;

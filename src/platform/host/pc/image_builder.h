@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pc/segment_offset.h"
 #include "scan/dos_layout.h"
 
 class SimulatedPc;
@@ -61,6 +62,26 @@ public:
     ImageBuilder& listOfLists(uint16_t segment, uint16_t offset, uint16_t firstMcb);
     // A NUL device header (attribute 8004h, name "NUL     " at +0Ah) at segment:offset.
     ImageBuilder& nulDevice(uint16_t segment, uint16_t offset);
+
+    // --- Device drivers, interrupt vectors, the BIOS data area ---
+    struct Device {
+        SegmentOffset at;     // where its header lies
+        uint16_t attributes;  // bit 15: a character device
+        std::string name;     // a character device's name, blank-padded to 8; else unused
+        uint8_t units;        // a block device's units
+        uint16_t strategy;
+        uint16_t interrupt;
+    };
+    // The headers, chained in this order behind the NUL header of startChain (each next
+    // pointer names the one after it; the last ends the chain with FFFF:FFFF).
+    ImageBuilder& deviceChain(const std::vector<Device>& devices);
+    // One header alone, its next pointer as given.
+    ImageBuilder& deviceHeader(const Device& device, SegmentOffset next);
+    ImageBuilder& vector(uint8_t number, uint16_t segment, uint16_t offset);
+    // The BIOS's conventional memory size in KB, the word at 0040:0013.
+    ImageBuilder& biosMemorySize(uint16_t kilobytes);
+    // Where startChain put the NUL header.
+    SegmentOffset nulHeader() const { return nulHeader_; }
 
     // --- Chains laid end to end ---
     // The next MCB goes at firstMcb; the list of lists (default place, or the given one)
@@ -122,4 +143,5 @@ private:
     uint16_t lolOffset_ = defaultLolOffset;
     uint16_t next_ = 0;
     std::optional<uint16_t> lastMcb_;
+    SegmentOffset nulHeader_{};
 };
