@@ -1,9 +1,9 @@
 #pragma once
 // Memory dumps for --image, told apart by their first bytes (image_format.h): raw (byte i
-// of the file is linear address i, as QEMU's `pmemsave 0 0x110000 FILE`, the DOSBox
-// debugger's memory dump or our own dumper write it), an ELF core file whose segments
-// carry physical addresses (QEMU's dump-guest-memory, VirtualBox's dumpvmcore), and
-// either of them gzip-compressed.
+// of the file is address i, as QEMU's `memsave 0 0x110000 "FILE"` writes the CPU's view and
+// `pmemsave` physical memory, the DOSBox debugger's memory dump or our own dumper), an ELF
+// core file (QEMU's dump-guest-memory, VirtualBox's dumpvmcore; see elf_core.h for how it
+// is read as the CPU saw memory), and either of them gzip-compressed.
 #include <cstdint>
 #include <functional>
 #include <optional>
