@@ -327,8 +327,10 @@ private:
         out_ << "<text x=\"" << x + w - labelPadding << "\" y=\"" << y + firstBaseline << "\" fill=\"" << shade.ink
              << "\" text-anchor=\"end\">" << xml(size) << "</text>\n";
         if (!second.empty() && h >= firstBaseline + lineHeight + 4) {
+            std::string line = fitted(second, w - 2 * labelPadding);
+            if (shade.pattern) backing(x + labelPadding, y + lineHeight, textWidth(line), shade);
             out_ << "<text x=\"" << x + labelPadding << "\" y=\"" << y + firstBaseline + lineHeight << "\" fill=\""
-                 << shade.ink << "\">" << xml(fitted(second, w - 2 * labelPadding)) << "</text>\n";
+                 << shade.ink << "\">" << xml(line) << "</text>\n";
         }
     }
 
