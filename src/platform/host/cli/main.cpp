@@ -63,16 +63,6 @@ bool loadImage(const CommandLine& line, SimulatedPc& pc, ImageLoad& load) {
     return true;
 }
 
-// The report for --map on a PC of its own, so the run of --screens that follows starts
-// on a PC no scan has touched (its clock, its text page).
-ImageReport gatherOnCopy(const SimulatedPc& pc, const ImageSource& source) {
-    SimulatedPc copy;
-    copy.setMonochrome(pc.monochrome());
-    copy.setImage(pc.image());
-    copy.setListOfLists(pc.lolSegment(), pc.lolOffset());
-    return gatherReport(copy, source);
-}
-
 // The terminal reads keys from standard input: after an image came through it, take
 // the keyboard from the controlling terminal instead.
 void keyboardFromTerminal() {
@@ -113,18 +103,15 @@ int main(int argc, char** argv) {
     }
     source.lolGiven = line.lol.has_value();
 
-    std::optional<ImageReport> gathered;
-    if (line.list || line.json) gathered = gatherReport(pc, source);
     if (line.map) {
-        if (!gathered) gathered = line.screens ? gatherOnCopy(pc, source) : gatherReport(pc, source);
-        if (!writeMapFile(*gathered, source, *line.map, out, error)) {
+        if (!writeMapFile(pc, line.screens, source, *line.map, out, error)) {
             warn(error);
             return failureStatus;
         }
         if (!line.list && !line.json && !line.screens) return finish(output, 0);
     }
     if (line.list || line.json) {
-        const ImageReport& report = *gathered;
+        ImageReport report = gatherReport(pc, source);
         int status = 0;
         if (line.json) {
             printJsonReport(report, source, out);

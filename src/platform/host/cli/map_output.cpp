@@ -7,6 +7,7 @@
 
 #include "platform/host/cli/listing.h"
 #include "platform/host/cli/messages.h"
+#include "platform/host/pc/simulated_pc.h"
 #include "platform/host/report/memory_map.h"
 
 namespace {
@@ -28,8 +29,21 @@ MapInput mapInputOf(const ImageReport& report, const ImageSource& source) {
 
 }  // namespace
 
-bool writeMapFile(const ImageReport& report, const ImageSource& source, const std::string& path, std::ostream& standardOutput,
-                  std::string& error) {
+namespace {
+
+ImageReport gatherOnItsOwnPc(const SimulatedPc& pc, const ImageSource& source) {
+    SimulatedPc own;
+    own.setMonochrome(pc.monochrome());
+    own.setImage(pc.image());
+    own.setListOfLists(pc.lolSegment(), pc.lolOffset());
+    return gatherReport(own, source);
+}
+
+}  // namespace
+
+bool writeMapFile(SimulatedPc& pc, bool untouched, const ImageSource& source, const std::string& path,
+                  std::ostream& standardOutput, std::string& error) {
+    const ImageReport report = untouched ? gatherOnItsOwnPc(pc, source) : gatherReport(pc, source);
     MapInput input = mapInputOf(report, source);
     if (path == standardInputName) {
         writeMemoryMap(input, standardOutput);
