@@ -4,6 +4,7 @@
 // order, no overlaps, every program named) and rendered by a real SVG renderer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,37 @@ TEST_F(MemoryMap, ABlockTitleTellsOwnerNameSizeAndVectors) {
     // The 144-byte free block has its own label.
     EXPECT_NE(o.out.find(">free</text>"), std::string::npos);
     EXPECT_NE(o.out.find(">144 bytes</text>"), std::string::npos);
+}
+
+// A name longer than its slot is cut after a whole character, with an ellipsis; the
+// title keeps it whole.
+TEST_F(MemoryMap, ALongNameIsCutInItsLabelAndWholeInItsTitle) {
+    std::string name = "C:\\";
+    std::string whole;
+    for (int i = 0; i < 30; ++i) {
+        name += "\x82W";           // é, then W
+        whole += "\xC3\xA9W";
+    }
+    ImageBuilder b(0x100000);
+    b.startChain(0x0253);
+    b.dosBlock(0x0100);
+    ImageBuilder::Loaded program = b.program({{"PATH=C:\\"}, name + ".COM", "", 0, 0x0040});
+    b.lastProgram({{"PATH=C:\\"}, "C:\\LAST.COM", "", 0, 0});
+    Outcome o = dir_.run("--map - --image " + dir_.write("long.bin", b.image()));
+    ASSERT_EQ(o.status, 0) << o.err;
+    char mcb[5], psp[5];
+    std::snprintf(mcb, sizeof mcb, "%04X", program.psp - 1);
+    std::snprintf(psp, sizeof psp, "%04X", program.psp);
+    size_t group = o.out.find(std::string("<g data-mcb=\"") + mcb + "\"");  // the program's own block
+    ASSERT_NE(group, std::string::npos);
+    EXPECT_NE(o.out.find("C:\\" + whole + ".COM (PSP " + psp + "h)", group), std::string::npos);
+    size_t label = o.out.find("\">\xC3\xA9W", group);
+    ASSERT_NE(label, std::string::npos);
+    std::string shown = o.out.substr(label + 2, o.out.find('<', label) - label - 2);
+    // 211 px beside "1,024 bytes": eleven pairs and one more é, then the ellipsis.
+    std::string expected;
+    for (int i = 0; i < 11; ++i) expected += "\xC3\xA9W";
+    EXPECT_EQ(shown, expected + "\xC3\xA9\xE2\x80\xA6");
 }
 
 TEST_F(MemoryMap, BesideAnotherOutputOrAlone) {

@@ -100,9 +100,12 @@ std::string fitted(const std::string& text, double width) {
     const std::string ellipsis = "\xE2\x80\xA6";
     std::string cut = text;
     while (!cut.empty() && textWidth(cut + ellipsis) > width) {
-        cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
-        if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0xC0) cut.pop_back();
+        // One character off the end: its continuation bytes, then the byte it starts with.
+        unsigned char last;
+        do {
+            last = static_cast<unsigned char>(cut.back());
+            cut.pop_back();
+        } while (!cut.empty() && (last & 0xC0) == 0x80);
     }
     return cut.empty() ? "" : cut + ellipsis;
 }
