@@ -1,9 +1,14 @@
 // Google Benchmark figures of the host build on the simulated PC: the overview redraw,
-// a detail screen, and the scan of a 100-block chain and of the demo machine.
+// a detail screen, the scan of a 100-block chain and of the demo machine, and the report
+// of the demo's first megabyte with its --map picture.
 #include <benchmark/benchmark.h>
+
+#include <sstream>
 
 #include "bench_machines.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "platform/host/report/first_megabyte.h"
+#include "platform/host/report/memory_map.h"
 #include "scan/scan.h"
 #include "views/views.h"
 
@@ -47,6 +52,23 @@ void ScanDemo(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(scanMemory());
 }
 BENCHMARK(ScanDemo);
+
+// The walks beside the scan and the SVG of them, as --map does on the demo machine.
+void MapOfTheDemo(benchmark::State& state) {
+    SimulatedPc pc;
+    setUpDemo(pc);
+    for (auto _ : state) {
+        FirstMegabyte first = readFirstMegabyte(pc);
+        MapInput input;
+        input.title = "the demo";
+        input.first = &first;
+        input.absent = absentFromImage(static_cast<uint32_t>(pc.image().size()), nullptr);
+        std::ostringstream svg;
+        writeMemoryMap(input, svg);
+        benchmark::DoNotOptimize(svg.str().size());
+    }
+}
+BENCHMARK(MapOfTheDemo);
 
 }  // namespace
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "check.h"
 #include "platform/host/pc/simulated_pc.h"
+#include "platform/host/report/map_layout.h"
+#include "platform/host/report/memory_map.h"
 #include "scan/dos_layout.h"
 
 void checkFirstMegabyte(const ImageReport& report, const SimulatedPc& pc) {
@@ -50,6 +53,23 @@ void checkFirstMegabyte(const ImageReport& report, const SimulatedPc& pc) {
     FUZZ_CHECK(memory.conventional.freeBytes == low.freeBytes && memory.conventional.largestFreeBytes == low.largestFreeBytes);
     if (memory.upper) FUZZ_CHECK(memory.upper->freeBytes == high.freeBytes);
     if (!memory.upper) FUZZ_CHECK(high.freeBytes == 0);
+
+    std::vector<AddressRange> absent = absentFromImage(imageBytes, report.load);
+    for (const BandLayout& band : layOutBands(first.places, absent)) {
+        uint32_t at = band.from;
+        for (const MapSlot& s : band.slots) {
+            FUZZ_CHECK(s.from == at && s.to > s.from && s.height >= minimumSlotPixels);
+            at = s.to;
+        }
+        FUZZ_CHECK(at == band.to);
+    }
+    MapInput map;
+    map.title = "fuzz";
+    map.first = &first;
+    map.absent = absent;
+    std::ostringstream svg;
+    writeMemoryMap(map, svg);
+    FUZZ_CHECK(svg.str().size() > 0 && svg.str().compare(svg.str().size() - 7, 7, "</svg>\n") == 0);
 
     // The scan's blocks, where it read the chain whole: the walk's, or (where a step of the
     // walk wrapped past FFFFh, which the scan follows) the first of them.

@@ -5,6 +5,7 @@
 #   instructions per cell written (callgrind, repeatable), against the floor of one store a cell;
 # - the scan of a 100-block chain and of the demo machine;
 # - slingerpotvast --list on a 1 MB image, whole process, against cat of the same file;
+# - what --map adds to --json on that image (bench/map_time.py);
 # - SLINGER.COM's size and its own row in its own overview (DOSBox);
 # - the DOS screens' times at DOSBox cycles=fixed 300 against the floor (bench/dos_screen_times.py);
 # - boot to overview on each real DOS kernel whose kit is here (QEMU);
@@ -80,6 +81,7 @@ for name, step in (("OverviewRedraw", "overview"), ("DetailDraw", "detail")):
 print("Scan")
 for name, step, what in (("ScanHundredBlocks", "scan100", "100-block chain"), ("ScanDemo", "scandemo", "demo machine")):
     print("  %-24s %7.2f us  %8d instructions" % (what, micro(name), instructions(step)))
+print("  %-24s %7.2f us  (the walks beside the scan and the SVG)" % ("--map of the demo", micro("MapOfTheDemo")))
 
 def median_run(command, runs=40):
     spent = []
@@ -98,6 +100,9 @@ print("  %-24s %7.2f ms" % ("slingerpotvast --list", listing * 1000))
 print("  %-24s %7.2f ms" % ("cat FILE > /dev/null", cat * 1000))
 print("  %-24s %7.2f" % ("ratio", listing / cat))
 print("  %-24s %7.2f ms  (start-up and dynamic linking alone)" % ("slingerpotvast --version", start_up * 1000))
+print("What --map adds to --json, whole process (bench/map_time.py)")
+sys.stdout.flush()
+subprocess.run([sys.executable, "bench/map_time.py", os.path.join(build, "slingerpotvast"), image], check=True)
 
 if dos:
     com = os.path.join(build, "SLINGER.COM")

@@ -118,7 +118,8 @@ TEST(FirstMegabyte, ADamagedDeviceChainEndsWithALine) {
 TEST(FirstMegabyte, VectorsPointIntoProgramsFreeBlocksRomAndTheHma) {
     constexpr uint32_t withHma = SimulatedPc::addressLimit;
     Machine m(withHma);
-    m.b.bytes(0xC000, 0, std::string("\x55\xAA\x40", 3));  // a 32 KB video ROM
+    m.b.bytes(0xC000, 0, std::string("\x55\xAA\x40", 3)).byte(0xC000, 0x7FFF, 0xC1);  // a 32 KB video ROM, its sum 0
+    m.b.bytes(0xC800, 0, std::string("\x55\xAA\x04", 3));  // a signature whose sum is not 0: no ROM
     m.b.vector(0x1C, m.tsr.psp, handler).vector(0x2F, m.tsr.psp, handler + 0x10);
     m.b.vector(0x33, static_cast<uint16_t>(m.tsr.environment), 0x0000);  // the environment is the program's too
     m.b.vector(0x08, static_cast<uint16_t>(m.freeMcb + 1), 0x0004);     // its TSR has ended

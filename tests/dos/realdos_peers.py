@@ -13,12 +13,14 @@ the CPU sees them (with JEMMEX the upper memory is paged there), before Ctrl+Q l
 finish (one at a time: FreeDOS takes a first key without going on). On that dump slingerpotvast --json must give MEM's devices (header, attributes,
 name or units, in chain order) and MEM's free blocks (segment, bytes, low or high; less
 MEM's own program block, which MEM counts as free), and HOOKS.COM's "hooks" must hold 1C
-and 2F. MEM's answer comes from the kit in this run; nothing of it is kept.
+and 2F; the --map of that dump passes tests/map_check.py and renders. MEM's answer comes
+from the kit in this run; nothing of it is kept.
 Without a kit (the kernel's, jemm, fdmem) a case says so in one line and counts as skipped.
 """
 import argparse
 import json
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,6 +30,7 @@ from pathlib import Path
 import realdos as rd
 from realdos_memory import read_chain
 
+MAP_CHECK = Path(__file__).resolve().parents[1] / "map_check.py"
 HOOKS = "A:\\HOOKS.COM"
 HOOKED = ("1C", "2F")
 MEM = "A:\\MEM.EXE"
@@ -212,6 +215,20 @@ def run(case, kernel, kit, files, host, tools, folder):
     hooks = [p for p in found["programs"] if p["name"]["text"] == HOOKS]
     check(hooks, "HOOKS.COM not among the programs: %s" % [p["name"]["text"] for p in found["programs"]])
     check(set(HOOKED) <= set(hooks[0]["hooks"]), "HOOKS.COM hooks %s, not %s" % (hooks[0]["hooks"], HOOKED))
+
+    # The map of the same dump: what tests/map_check.py asks of it, and a renderer takes it.
+    svg, report_file = folder / "map.svg", folder / "report.json"
+    done = subprocess.run([host, "--json", "--map", str(svg), "--image", str(free_dump)], capture_output=True,
+                          timeout=HOST_TIMEOUT)
+    check(done.returncode == 0, "--map ended %d: %s" % (done.returncode, done.stderr.decode(errors="replace")))
+    report_file.write_bytes(done.stdout)
+    checked = subprocess.run([sys.executable, str(MAP_CHECK), str(svg), str(report_file)], capture_output=True, text=True,
+                             timeout=HOST_TIMEOUT)
+    check(checked.returncode == 0, "the map: " + checked.stdout + checked.stderr)
+    if shutil.which("rsvg-convert"):
+        rendered = subprocess.run(["rsvg-convert", "-o", str(folder / "map.png"), str(svg)], capture_output=True,
+                                  text=True, timeout=HOST_TIMEOUT)
+        check(rendered.returncode == 0 and rendered.stderr == "", "rsvg-convert: " + rendered.stderr)
 
     upper = found["memory"]["upper"]
     print("%s: devices as MEM /DEVICE: %s" % (case.kernel, ", ".join(

@@ -112,6 +112,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             line.allVectors = true;
         } else if (arg == "--json") {
             line.json = true;
+        } else if (isOption(arg, "--map")) {
+            if (!takeValue(argc, argv, i, "--map", value, error)) return false;
+            line.map = value;
         } else if (isOption(arg, "--machine")) {
             if (!takeValue(argc, argv, i, "--machine", line.machine, error)) return false;
             machineGiven = true;
@@ -164,6 +167,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         error = "--list, --json and --screens exclude each other";
         return false;
     }
+    if (line.map && *line.map == "-" && (line.list || line.json || line.screens)) {
+        error = "--map - and --list, --json or --screens would all write to standard output";
+        return false;
+    }
     if (line.allVectors && !(line.list && line.listTables == ListTables::vectors)) {
         error = "--all goes with --list=vectors";
         return false;
@@ -208,6 +215,9 @@ std::string usageText() {
            "                        or upper memory, the free blocks and their totals\n"
            "      --all             with --list=vectors, all 256 vectors\n"
            "      --json            print everything known about the image as JSON\n"
+           "      --map FILE        write a picture of the first megabyte as SVG to FILE\n"
+           "                        (- for standard output), alone or beside another\n"
+           "                        output\n"
            "      --screens         no terminal: print each screen the program waits on\n"
            "      --attributes      with --screens, also print the attribute bytes\n"
            "      --keys LIST       with --screens, comma-separated keys offered one by one\n"
@@ -219,7 +229,7 @@ std::string usageText() {
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
-           "Without --screens, --list or --json the program runs interactively in this\n"
+           "Without --screens, --list, --json or --map the program runs interactively in this\n"
            "terminal (at least 80x24, any locale). Keys: the letter of a program opens its\n"
            "details, F1 shows help, Esc goes back and ends the program; Ctrl+C ends it.\n"
            "\n"

@@ -20,6 +20,7 @@ struct CommandLine {
     ListTables listTables = ListTables::both;  // --list=blocks, --list=programs
     bool allVectors = false;                    // --all: every vector with --list=vectors
     bool json = false;
+    std::optional<std::string> map;             // --map FILE ("-" for standard output)
     bool help = false;
     bool version = false;
     std::vector<uint16_t> keys;

@@ -15,6 +15,7 @@
 #include "platform/host/cli/image_warnings.h"
 #include "platform/host/cli/json_report.h"
 #include "platform/host/cli/listing.h"
+#include "platform/host/cli/map_output.h"
 #include "platform/host/cli/messages.h"
 #include "platform/host/image/image_file.h"
 #include "platform/host/pc/machines.h"
@@ -126,6 +127,13 @@ int main(int argc, char** argv) {
     }
     source.lolGiven = line.lol.has_value();
 
+    if (line.map) {
+        if (!writeMapFile(pc, line.screens, source, *line.map, out, error)) {
+            warn(error);
+            return failureStatus;
+        }
+        if (!line.list && !line.json && !line.screens) return finish(output, 0);
+    }
     if (line.list || line.json) {
         ImageReport report = gatherReport(pc, source);
         int status = 0;

@@ -254,6 +254,8 @@ ImageBuilder upper() {
     constexpr uint32_t firstMegabyte = 0x100000;  // as a dump of the whole machine
     constexpr uint16_t emm386Segment = 0x02E0;  // in DOS's "SD" block, behind the other drivers
     constexpr char videoRom[] = "\x55\xAA\x40";  // 40h * 512 bytes: 32 KB
+    constexpr uint16_t videoRomLast = 0x7FFF;        // its checksum byte: all its bytes add up to 0
+    constexpr uint8_t videoRomChecksum = 0xC1;
     ImageBuilder b(firstMegabyte);
     uint16_t shell = dosAndShell(b, masterStrings);
     // EMM386.EXE gives the upper memory: its EMMXXXX0 comes first, INT 67h is its; DOS
@@ -264,7 +266,7 @@ ImageBuilder upper() {
     b.deviceChain(devices);
     b.vector(0x67, emm386Segment, 0x0040);
     b.vector(0x25, hmaSegment, 0x4A40).vector(0x26, hmaSegment, 0x4A90);
-    b.bytes(videoBiosSegment, 0x0000, videoRom);
+    b.bytes(videoBiosSegment, 0x0000, videoRom).byte(videoBiosSegment, videoRomLast, videoRomChecksum);
     resident(b, shell, masterStrings, {"C:\\DOS\\SHARE.EXE", " /L:500", 0x0111, {0x2F}});
     ImageBuilder::Loaded capture =
         resident(b, shell, masterStrings, {"C:\\UTILS\\SCRNCAP.COM", " /K:F12", 0x0090, {0x05, 0x09}});

@@ -10,7 +10,8 @@
 
 namespace {
 
-// An adapter ROM starts on a 2 KB boundary with 55h AAh and its length in 512-byte units.
+// An adapter ROM starts on a 2 KB boundary with 55h AAh and its length in 512-byte units,
+// and its bytes add up to 0.
 constexpr uint32_t romStep = 0x800;
 constexpr uint8_t romSignatureFirst = 0x55;
 constexpr uint8_t romSignatureSecond = 0xAA;
@@ -25,8 +26,13 @@ std::vector<RomArea> findRoms(const std::vector<uint8_t>& image) {
     auto at = [&](uint32_t linear) -> uint8_t { return linear < image.size() ? image[linear] : 0xFF; };
     for (uint32_t linear = adapterRomLinear; linear < systemBiosLinear;) {
         uint32_t bytes = at(linear + romLengthOffset) * romLengthUnit;
-        if (at(linear) == romSignatureFirst && at(linear + 1) == romSignatureSecond && bytes > 0) {
-            bytes = std::min(bytes, systemBiosLinear - linear);
+        bool marked = at(linear) == romSignatureFirst && at(linear + 1) == romSignatureSecond && bytes > 0 &&
+                       bytes <= systemBiosLinear - linear;
+        // The BIOS runs a ROM only when its bytes add up to 0 (modulo 256): 55h AAh alone
+        // may be data a BIOS left there.
+        uint8_t sum = 0;
+        for (uint32_t i = 0; marked && i < bytes; ++i) sum = static_cast<uint8_t>(sum + at(linear + i));
+        if (marked && sum == 0) {
             roms.push_back({linear, bytes, false});
             linear += (bytes + romStep - 1) / romStep * romStep;
         } else {
@@ -61,14 +67,18 @@ MemoryPlaces::MemoryPlaces(SimulatedPc& pc, ChainWalk walk)
                 reserved = reserved || (b.end() > videoMemoryLinear && overlaps(b.mcbLinear(), b.end(), rom.linear, rom.linear + rom.bytes));
             }
             kind = reserved ? BlockKind::reserved : BlockKind::dos;
-        } else if (isPsp(b.owner)) {
+        }
+        bool environment = false;
+        if (kind == BlockKind::other && isPsp(b.owner)) {
+            environment = pspEnvironment(b.owner) == b.mcb + 1;
             if (readMemoryWord(b.owner, pspParentOffset) == b.owner) {
                 kind = BlockKind::shell;
             } else {
-                kind = pspEnvironment(b.owner) == b.mcb + 1 ? BlockKind::environment : BlockKind::program;
+                kind = environment ? BlockKind::environment : BlockKind::program;
             }
         }
         kinds_.push_back(kind);
+        environments_.push_back(environment);
     }
 }
 

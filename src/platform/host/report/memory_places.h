@@ -3,7 +3,8 @@
 // kind, the adapter ROMs and the system BIOS, and the areas outside the chain. Every
 // address the report names (a device header, an interrupt vector) is placed with it.
 //
-// Outside the chain, from C0000h up: an adapter ROM (55h AAh on a 2 KB boundary) or the
+// Outside the chain, from C0000h up: an adapter ROM (55h AAh on a 2 KB boundary, its
+// length in 512-byte units next, its bytes adding up to 0 modulo 256) or the
 // system BIOS (F0000h on) is ROM; what else the image holds there is upper memory (a
 // memory manager's own, a page frame); what it does not hold counts as ROM, the usual
 // thing there.
@@ -34,7 +35,7 @@ const char* blockKindCode(BlockKind kind);
 struct RomArea {
     uint32_t linear = 0;
     uint32_t bytes = 0;
-    bool systemBios = false;  // F0000h-FFFFFh; else an adapter ROM found by its 55h AAh
+    bool systemBios = false;  // F0000h-FFFFFh; else an adapter ROM found by its signature
 };
 
 struct Location {
@@ -59,6 +60,8 @@ public:
 
     Location locate(uint32_t linear) const;
     const std::vector<BlockKind>& kinds() const { return kinds_; }  // one for each block of the walk
+    // The block is the environment its owner's PSP names (a shell's too).
+    bool isEnvironment(size_t block) const { return environments_[block]; }
     const std::vector<RomArea>& roms() const { return roms_; }
     const ChainWalk& walk() const { return walk_; }
 
@@ -67,6 +70,7 @@ private:
 
     ChainWalk walk_;
     std::vector<BlockKind> kinds_;
+    std::vector<bool> environments_;
     std::vector<RomArea> roms_;
     uint32_t imageBytes_ = 0;
 };
