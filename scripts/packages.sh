@@ -4,10 +4,11 @@
 SLINGER_BUILD_PACKAGES="cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev zlib1g-dev"
 # SLINGER.COM (libc6-dev-i386: g++ -m16 needs its 32-bit headers), the tests, the fuzz
 # targets (libclang-rt-dev holds libFuzzer and the sanitizer runtimes: clang only recommends
-# it), the benchmarks, the DOS suites and the release artefacts and their checks.
+# it), the benchmarks, the DOS suites, the release artefacts and their checks, and the
+# --map pictures rendered as a viewer would (librsvg2-bin: rsvg-convert).
 SLINGER_TEST_PACKAGES="python3 libgtest-dev libvterm-dev tmux dosbox nasm libc6-dev-i386 \
 clang libclang-rt-dev libbenchmark-dev valgrind man-db qemu-system-x86 mtools \
-dpkg-dev file zip unzip lintian netpbm"
+dpkg-dev file zip unzip lintian netpbm librsvg2-bin"
 
 # Seconds to wait for another apt-get or dpkg to let go of its lock.
 SLINGER_APT_LOCK_WAIT=${SLINGER_APT_LOCK_WAIT:-600}
