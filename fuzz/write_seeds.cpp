@@ -8,6 +8,7 @@
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -163,6 +164,23 @@ void writeImages(const std::string& dir) {
     // Written with paging: placed by p_vaddr.
     write(dir + "/image/elf64-by-vaddr", elfCore(dos5, {{half, size - half, std::nullopt, std::nullopt, half},
                                                         {0, half, std::nullopt, std::nullopt, 0x1000000}}));
+    // PN_XNUM: the count of program headers in section header 0, at the bound and past it.
+    for (const auto& [name, count] : {std::pair<const char*, uint32_t>{"elf64-xnum-bound", 65536},
+                                      {"elf64-xnum-past", 0xFFFFFFFF}}) {
+        Bytes xnum = core64;
+        Elf64_Ehdr elf;
+        std::memcpy(&elf, xnum.data(), sizeof elf);
+        elf.e_phnum = PN_XNUM;
+        elf.e_shoff = xnum.size();
+        elf.e_shnum = 1;
+        elf.e_shentsize = sizeof(Elf64_Shdr);
+        std::memcpy(xnum.data(), &elf, sizeof elf);
+        Elf64_Shdr section{};
+        section.sh_info = count;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&section);
+        xnum.insert(xnum.end(), bytes, bytes + sizeof section);
+        write(dir + "/image/" + name, xnum);
+    }
     // Trailers. A small file is read to its end for the image already; one that unpacks to
     // more than the address space (the small machine, then zeros) only by the check of the
     // rest of the stream.
