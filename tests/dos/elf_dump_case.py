@@ -22,6 +22,7 @@ from pathlib import Path
 
 import freedos as fd
 import realdos as rd
+from dos_suite import Failure, check
 
 START_TEXT = "Druk op een willekeurige toets"
 LOW_TSR, LOW_TAIL = "A:\\TSR\\ALPHA.COM", "een twee"
@@ -30,15 +31,6 @@ FIRST_UPPER_SEGMENT = 0xA000
 CONVENTIONAL_BYTES = 0xA0000
 MISSING_HIGH = "programs loaded high are not in the dump"
 HOST_TIMEOUT = 60
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def host(binary, option, image):

@@ -23,6 +23,7 @@ from pathlib import Path
 
 import freedos as fd
 import realdos as rd
+from dos_suite import Failure, check
 
 JEMM_FILES = ("JEMMEX.EXE",)
 CONFIG = "DEVICE=A:\\JEMMEX.EXE\nDOS=HIGH,UMB\n" + rd.PLAIN_LINES + fd.KERNEL.shell_line + "\n"
@@ -32,15 +33,6 @@ HIGH_TSR, HIGH_TAIL = "A:\\TSR\\HIGH.COM", "boven"
 FIRST_UPPER_SEGMENT = 0xA000
 MAPPED_WARNING = "is mapped by the machine's memory manager"
 HOST_TIMEOUT = 60
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def host(binary, option, image, stdin=None):

@@ -28,6 +28,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import realdos as rd
+from dos_suite import Failure, check
 from realdos_memory import read_chain
 
 MAP_CHECK = Path(__file__).resolve().parents[1] / "map_check.py"
@@ -52,15 +53,6 @@ DRIVES = re.compile(r"^([A-Z]):(?: - ([A-Z]):)?")
 # MEM /F: "  035f        144    (0K)" under "Free Conventional Memory:" or "Free Upper Memory:".
 FREE_LINE = re.compile(r"^\s+([0-9a-fA-F]{4})\s+([\d,]+)\s+\(\s*\d+K\)\s*$")
 UPPER_HEADING = "Free Upper Memory:"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 @dataclass(frozen=True)

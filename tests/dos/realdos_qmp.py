@@ -29,6 +29,7 @@ import time
 from pathlib import Path
 
 import realdos as rd
+from dos_suite import Failure, check
 
 KERNEL = rd.KERNELS["freedos"]
 JEMM_KIT, JEMMEX = "jemm", "JEMMEX.EXE"
@@ -40,15 +41,6 @@ FIRST_UPPER_SEGMENT = 0xA000
 HOST_TIMEOUT = 60
 HELD_MESSAGE = "connected, but no QMP greeting within 5 s: QEMU serves one client at a time"
 HELD_BOUND_SECONDS = 8
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class QmpMachine(rd.Machine):
