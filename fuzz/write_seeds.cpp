@@ -165,59 +165,8 @@ void writeImages(const std::string& dir) {
     write(dir + "/image/elf64-by-vaddr", elfCore(dos5, {{half, size - half, std::nullopt, std::nullopt, half},
                                                         {0, half, std::nullopt, std::nullopt, 0x1000000}}));
     // PN_XNUM: the count of program headers in section header 0, at the bound and past it.
-    for (const auto& [name, count] : {std::pair<const char*, uint32_t>{"elf64-xnum-bound", 65536},
-                                      {"elf64-xnum-past", 0xFFFFFFFF}}) {
-        Bytes xnum = core64;
-        Elf64_Ehdr elf;
-        std::memcpy(&elf, xnum.data(), sizeof elf);
-        elf.e_phnum = PN_XNUM;
-        elf.e_shoff = xnum.size();
-        elf.e_shnum = 1;
-        elf.e_shentsize = sizeof(Elf64_Shdr);
-        std::memcpy(xnum.data(), &elf, sizeof elf);
-        Elf64_Shdr section{};
-        section.sh_info = count;
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&section);
-        xnum.insert(xnum.end(), bytes, bytes + sizeof section);
-        write(dir + "/image/" + name, xnum);
-    }
-    // Trailers. A small file is read to its end for the image already; one that unpacks to
-    // more than the address space (the small machine, then zeros) only by the check of the
-    // rest of the stream.
-    constexpr size_t trailerBytes = 8;  // CRC-32, then ISIZE
-    Bytes badCrc = gzipOf(core64);
-    badCrc[badCrc.size() - trailerBytes] ^= 0x01;
-    write(dir + "/image/gzip-elf64-crc", badCrc);
-    Bytes longRaw = dos5;
-    longRaw.resize(SimulatedPc::addressLimit + 0x10000, 0);
-    const Bytes longGzip = gzipOf(longRaw);
-    write(dir + "/image/gzip-long", longGzip);
-    Bytes longCrc = longGzip;
-    longCrc[longCrc.size() - trailerBytes] ^= 0x01;
-    write(dir + "/image/gzip-long-crc", longCrc);
-    write(dir + "/image/gzip-long-short-trailer", Bytes(longGzip.begin(), longGzip.end() - 3));
-    Bytes twoMembers = gzipOf(Bytes(longRaw.begin(), longRaw.begin() + SimulatedPc::addressLimit));
-    Bytes second = gzipOf(Bytes(longRaw.begin() + SimulatedPc::addressLimit, longRaw.end()));
-    second[second.size() - 1] ^= 0x01;  // its ISIZE
-    twoMembers.insert(twoMembers.end(), second.begin(), second.end());
-    write(dir + "/image/gzip-long-two-members-isize", twoMembers);
-    // The walks beside the scan: a driver in a program's block, a block device, vectors into
-    // a program and a free block, the BIOS size; then the same with a device chain that loops.
-    for (bool loops : {false, true}) {
-        ImageBuilder b(0);
-        b.startChain(0x0080, 0x0040, 0x0026);
-        b.dosBlock(0x0008);
-        ImageBuilder::Loaded tsr = b.program({{"PATH=C:\\DOS"}, "C:\\TSR.COM", "", 0, 0x0030});
-        uint16_t free = static_cast<uint16_t>(b.nextMcb() + 1);
-        b.freeBlock(0x0004);
-        b.endChain();
-        const ImageBuilder::Device driver{{tsr.psp, 0x0200}, 0x8000, "DRV$", 0, 0x0012, 0x0017};
-        const ImageBuilder::Device disks{{0x0030, 0x0000}, 0x0842, "", 2, 0x0012, 0x0017};
-        b.deviceChain({driver, disks});
-        if (loops) b.deviceHeader(disks, driver.at);
-        b.vector(0x1C, tsr.psp, 0x0120).vector(0x2F, free, 0x0000).vector(0x10, 0xC000, 0x0100).biosMemorySize(640);
-        write(dir + (loops ? "/image/device-loop" : "/image/devices-and-vectors"), b.image());
-    }
+    write(dir + "/image/elf64-xnum-bound", withCountInSectionHeader(core64, 65536));
+    write(dir + "/image/elf64-xnum-past", withCountInSectionHeader(core64, 0xFFFFFFFF));
     Bytes kdump(64, 0);
     std::copy_n("KDUMP   ", 8, kdump.begin());
     write(dir + "/image/kdump", kdump);

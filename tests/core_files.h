@@ -117,6 +117,23 @@ inline std::vector<uint8_t> qemuCpuNote(uint64_t cr0, uint64_t cr3, uint64_t cr4
     return note;
 }
 
+// An ELF64 core whose e_phnum is PN_XNUM, with the real count in section header 0's
+// sh_info, a section header appended for it.
+inline std::vector<uint8_t> withCountInSectionHeader(std::vector<uint8_t> core, uint32_t count) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, core.data(), sizeof header);
+    header.e_phnum = PN_XNUM;
+    header.e_shoff = core.size();
+    header.e_shnum = 1;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    std::memcpy(core.data(), &header, sizeof header);
+    Elf64_Shdr section{};
+    section.sh_info = count;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&section);
+    core.insert(core.end(), bytes, bytes + sizeof section);
+    return core;
+}
+
 // A gzip file (one member) holding bytes.
 inline std::vector<uint8_t> gzipOf(const std::vector<uint8_t>& bytes) {
     z_stream s{};

@@ -219,22 +219,6 @@ TEST_F(ImageFormats, ATruncatedFileSaysWhichByteIsMissing) {
     }
 }
 
-// A core whose e_phnum is PN_XNUM: the count, in section header 0, says 4 billion.
-std::vector<uint8_t> countInSectionHeader(std::vector<uint8_t> core) {
-    Elf64_Ehdr header;
-    std::memcpy(&header, core.data(), sizeof header);
-    header.e_phnum = PN_XNUM;
-    header.e_shoff = core.size();
-    header.e_shnum = 1;
-    header.e_shentsize = sizeof(Elf64_Shdr);
-    std::memcpy(core.data(), &header, sizeof header);
-    Elf64_Shdr section{};
-    section.sh_info = 0xFFFFFFFF;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&section);
-    core.insert(core.end(), bytes, bytes + sizeof section);
-    return core;
-}
-
 std::vector<uint8_t> entriesOf(std::vector<uint8_t> core, uint16_t entryBytes) {
     Elf64_Ehdr header;
     std::memcpy(&header, core.data(), sizeof header);
@@ -271,7 +255,7 @@ TEST_F(ImageFormats, HostileCoresAndGzipFilesStayHarmless) {
              std::to_string(~uint64_t{0}) + " to past 2^64 of the file, which ends before it: so byte " +
              std::to_string(~uint64_t{0}) + " is missing"},
         // Refused before any header is read: one read each would take an hour on a sparse file.
-        {"4 billion program headers (PN_XNUM)", countInSectionHeader(elfCore(raw_, {{0, whole}})),
+        {"4 billion program headers (PN_XNUM)", withCountInSectionHeader(elfCore(raw_, {{0, whole}}), 0xFFFFFFFF),
          "not the core of a PC: section header 0 gives 4294967295 program headers, more than the 65536 this program "
          "reads"},
         {"program headers shorter than Elf64_Phdr", entriesOf(elfCore(raw_, {{0, whole}}), 32),
