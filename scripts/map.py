@@ -20,24 +20,17 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "dos"))
 import realdos as rd  # noqa: E402
 
+sys.path.insert(0, str(ROOT / "scripts"))
+import screenshots  # noqa: E402
+
 OUT = ROOT / "doc" / "screenshots"
 NAME = "freedos-map"
 DUMP = "freedos-jemmex.bin"     # the name the map's title gives
 JEMMEX = ("JEMMEX.EXE",)
-# Copies of the tests' resident programs under plausible names, as for the screenshots;
-# SPOOL has blocks low and high, the last two are loaded high.
-PROGRAMS = {"DRIVERS\\MUIS.COM": "TSR.COM", "UTILS\\KLOK.COM": "HOOKS.COM",
-            "DRIVERS\\TOETSEN.COM": "TSR.COM", "UTILS\\SPOOL.COM": "UPPER.COM"}
-AUTOEXEC = """\
-@ECHO OFF
-SET PATH=A:\\UTILS;A:\\DRIVERS
-SET TEMP=A:\\TEMP
-SET PROMPT=$P$G
-A:\\DRIVERS\\MUIS.COM /Q
-A:\\UTILS\\SPOOL.COM
-LH A:\\DRIVERS\\TOETSEN.COM /NL /ID:143
-LH A:\\UTILS\\KLOK.COM 24U
-"""
+# The screenshots' resident programs (SPOOL has blocks low and high, the last two are
+# loaded high), with KLOK hooking vectors so the map's titles show some.
+PROGRAMS = {**screenshots.PROGRAMS, "UTILS\\KLOK.COM": "HOOKS.COM"}
+AUTOEXEC = "@ECHO OFF\n" + screenshots.AUTOEXEC
 DRIVERS = "DEVICE=A:\\JEMMEX.EXE\nDOS=HIGH,UMB\n"
 
 
